@@ -1,0 +1,48 @@
+# Set-up commands: `make run` builds the tool and runs it on the bundled example;
+# `make test` builds and runs every test. Both install missing Debian packages first.
+JOBS ?= 2
+RELEASE := build/release
+TESTBUILD := build/test
+ASANBUILD := build/asan
+BENCHBUILD := build/bench
+OUT := build/example
+
+.PHONY: all deps run test test-sanitize bench install clean
+
+all: run
+
+deps:
+	@bash scripts/ensure_deps.sh
+
+$(RELEASE)/CMakeCache.txt: | deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF
+
+run: deps $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS) --target regdesc_tool
+	@mkdir -p $(OUT)
+	$(RELEASE)/regdesc 2 examples/astronaut.png examples/astronaut.regions $(OUT)/astronaut.sift
+	@echo "descriptors: $(OUT)/astronaut.sift"
+	@echo "angles:      $(OUT)/astronaut.sift.angle"
+
+test: deps
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DREGDESC_BUILD_TESTS=ON -DREGDESC_SANITIZE=ON
+	cmake --build $(ASANBUILD) -j $(JOBS)
+	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@bash scripts/ensure_deps.sh --bench
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_BENCH=ON
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	bash bench/run_benchmarks.sh $(BENCHBUILD)
+
+install: $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf build

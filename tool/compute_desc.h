@@ -1,0 +1,28 @@
+// The descriptor tool's pipeline: regions and image in, SIFT descriptors and the
+// angle file out.
+#pragma once
+
+#include <ostream>
+
+#include "features/feature_descriptor.h"
+
+namespace regdesc {
+
+// The usage text, naming the program as given.
+void printUsage(std::ostream& out, const char* programName);
+
+// The angle mode as strtol reads it (base 10, leading blanks and sign accepted, no
+// digits give 0), narrowed to int.
+int parseAngleMode(const char* text);
+
+// Runs the whole job and returns the process exit status: 0 on success, 1 when the
+// region file or the image cannot be read or an output file cannot be written.
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode);
+
+// runDescriptorTool, then ends the process with its status.
+[[noreturn]] void compute_desc(const char* regions, const char* image, char* output, int angleMode);
+
+// Writes one output line: x, y, 1/s^2, 0, 1/s^2, then the descriptor values.
+void save(std::ostream& output, FeatureDescriptor* record);
+
+}  // namespace regdesc
