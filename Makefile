@@ -18,7 +18,7 @@ $(RELEASE)/CMakeCache.txt: | deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF
 
 run: deps $(RELEASE)/CMakeCache.txt
-	cmake --build $(RELEASE) -j $(JOBS) --target regdesc_tool
+	cmake --build $(RELEASE) -j $(JOBS) --target regdesc_cli
 	@mkdir -p $(OUT)
 	$(RELEASE)/regdesc 2 examples/astronaut.png examples/astronaut.regions $(OUT)/astronaut.sift
 	@echo "descriptors: $(OUT)/astronaut.sift"

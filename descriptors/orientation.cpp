@@ -1,0 +1,240 @@
+// Orientation histograms and their dominant peaks.
+#include "descriptors/orientation.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "descriptors/gauss_100.h"
+#include "descriptors/patch_mask.h"
+
+namespace regdesc {
+
+namespace {
+
+constexpr int smoothing_passes = 6;
+constexpr float peak_ratio = 0.8f;
+constexpr float strong_gradient = 15.0f;       // single-angle form
+constexpr float min_voting_fraction = 0.03f;   // single-angle form
+constexpr float no_angle = -100.0f;
+
+// Adds a vote of weight m * w at orientation theta, split between the two nearest bins.
+inline void vote(float* hist, float theta, float m, float w) {
+  // The rounding steps are part of the result: (theta + pi) in double, stored as
+  // float; times 36 in float; divided by the full circle in double, stored as float.
+  const float shifted = static_cast<float>(static_cast<double>(theta) + M_PI);
+  const float scaled = shifted * static_cast<float>(orientation_bins);
+  const float t = static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
+  int b = static_cast<int>(std::floor(t));
+  const float f = t - static_cast<float>(b);
+  // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
+  // just below -pi and lands in bins 35 and 0.
+  if (b >= orientation_bins) b -= orientation_bins;
+  if (b < 0) b += orientation_bins;
+  const int next = b + 1 == orientation_bins ? 0 : b + 1;
+  hist[b] += (1 - f) * m * w;
+  hist[next] += f * m * w;
+}
+
+// gauss_100 index of offset (i, j): (int)(d / radius * 100 + 0.5) with d = sqrt(i^2 + j^2)
+// in double; 100 or more lies outside the circle.
+inline int distanceCode(long long i, long long j, int radius) {
+  const double d = std::sqrt(static_cast<double>(i) * i + static_cast<double>(j) * j);
+  return static_cast<int>(std::min(d / radius * 100 + 0.5, 1000.0));
+}
+
+// The same index for every offset (i, j) of a window,
+// d = sqrt(i^2 + j^2) in double; outside_circle where k > 99. One quadrant is kept
+// (k depends on |i| and |j| only). Built once per radius, so that no square root is
+// taken per sample.
+class DistanceWeights {
+ public:
+  static constexpr unsigned char outside_circle = 255;
+
+  explicit DistanceWeights(int radius) : side_(radius + 1) {
+    codes_.resize(static_cast<std::size_t>(side_) * side_);
+    for (int i = 0; i <= radius; ++i) {
+      for (int j = 0; j <= radius; ++j) {
+        const int k = distanceCode(i, j, radius);
+        codes_[static_cast<std::size_t>(i) * side_ + j] =
+            k < gauss_100_size ? static_cast<unsigned char>(k) : outside_circle;
+      }
+    }
+  }
+  // Codes of row offset i, indexed by |j|.
+  const unsigned char* row(long long i) const {
+    return &codes_[static_cast<std::size_t>(i < 0 ? -i : i) * side_];
+  }
+
+ private:
+  int side_;
+  std::vector<unsigned char> codes_;
+};
+
+// Tables of radii up to this are kept (at most about 0.7 MB in all); larger radii,
+// rare in practice, compute the index per sample.
+constexpr int cached_radius_limit = 128;
+
+const DistanceWeights& distanceWeights(int radius) {
+  static std::unique_ptr<DistanceWeights> cache[cached_radius_limit + 1];
+  if (!cache[radius]) cache[radius] = std::make_unique<DistanceWeights>(radius);
+  return *cache[radius];
+}
+
+bool validPair(const ImageContent* magnitude, const ImageContent* orientation) {
+  return magnitude != nullptr && orientation != nullptr && magnitude->bufferType == BUF_FLOAT &&
+         orientation->bufferType == BUF_FLOAT && magnitude->width == orientation->width &&
+         magnitude->height == orientation->height;
+}
+
+// Index of the first bin strictly greater than every bin before it and than 0, or -1.
+int findMaximum(const float* hist, int bins) {
+  int best = -1;
+  float bestValue = 0;
+  for (int b = 0; b < bins; ++b) {
+    if (hist[b] > bestValue) {
+      bestValue = hist[b];
+      best = b;
+    }
+  }
+  return best;
+}
+
+float peakAngle(const float* hist, int bins, int b, float range, float limit) {
+  const float left = hist[b == 0 ? bins - 1 : b - 1];
+  const float right = hist[b == bins - 1 ? 0 : b + 1];
+  float a = (static_cast<float>(b) + interpPeak(left, hist[b], right)) * range / bins;
+  while (a > limit) a -= range;
+  return a;
+}
+
+}  // namespace
+
+void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
+                      ImageContent* orientation, std::vector<float>& angles) {
+  if (!validPair(magnitude, orientation) || radius < 1) return;
+  float hist[orientation_bins] = {};
+  const long long width = magnitude->width, height = magnitude->height;
+  // Only offsets that land inside the image can vote; the rest are skipped, so the
+  // loops cover the window clipped to the image, in the same row-major order.
+  const long long iFirst = std::max<long long>(-radius, -static_cast<long long>(y));
+  const long long iLast = std::min<long long>(radius, height - 1 - y);
+  const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
+  const long long jLast = std::min<long long>(radius, width - 1 - x);
+  if (iFirst <= iLast && jFirst <= jLast) {
+    const auto voteRows = [&](auto codeOf) {
+      for (long long i = iFirst; i <= iLast; ++i) {
+        const float* m = magnitude->floatGray[y + i];
+        const float* o = orientation->floatGray[y + i];
+        for (long long j = jFirst; j <= jLast; ++j) {
+          const float mj = m[x + j];
+          if (!(mj > 1)) continue;
+          const int k = codeOf(i, j);
+          if (k < gauss_100_size) vote(hist, o[x + j], mj, gauss_100[k]);
+        }
+      }
+    };
+    if (radius <= cached_radius_limit) {
+      const DistanceWeights& weights = distanceWeights(radius);
+      voteRows([&](long long i, long long j) { return int{weights.row(i)[j < 0 ? -j : j]}; });
+    } else {
+      voteRows([&](long long i, long long j) { return distanceCode(i, j, radius); });
+    }
+  }
+  findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
+                     static_cast<float>(M_PI));
+}
+
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles) {
+  if (!validPair(magnitude, orientation)) return;
+  float hist[orientation_bins] = {};
+  const unsigned rows = std::min(magnitude->height, patch_mask->height);
+  const unsigned columns = std::min(magnitude->width, patch_mask->width);
+  for (unsigned r = 1; r + 1 < rows; ++r) {
+    for (unsigned c = 1; c + 1 < columns; ++c) {
+      const float m = magnitude->floatGray[r][c];
+      const float w = patch_mask->floatGray[r][c];
+      if (m > 1 && w > 0) vote(hist, orientation->floatGray[r][c], m, w);
+    }
+  }
+  findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
+                     static_cast<float>(M_PI));
+}
+
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                      int radius, float& angle) {
+  if (!validPair(magnitude, orientation)) return;
+  float hist[orientation_bins] = {};
+  const long long width = magnitude->width, height = magnitude->height;
+  const long long rowFirst = std::max<long long>(0, static_cast<long long>(y) - radius);
+  const long long rowLast = std::min<long long>(static_cast<long long>(y) + radius, height - 1);
+  const long long colFirst = std::max<long long>(0, static_cast<long long>(x) - radius);
+  const long long colLast = std::min<long long>(static_cast<long long>(x) + radius, width - 1);
+  long long count = 0;
+  for (long long r = rowFirst; r <= rowLast; ++r) {
+    for (long long c = colFirst; c <= colLast; ++c) {
+      const float m = magnitude->floatGray[r][c];
+      if (m > strong_gradient) {
+        vote(hist, orientation->floatGray[r][c], m, 1.0f);
+        ++count;
+      }
+    }
+  }
+  for (int pass = 0; pass < smoothing_passes; ++pass) smoothHistogram(hist, orientation_bins);
+  const int best = findMaximum(hist, orientation_bins);
+  const double side = 2.0 * radius + 1;
+  if (best >= 0 && static_cast<double>(count) / (side * side) >= min_voting_fraction) {
+    angle = peakAngle(hist, orientation_bins, best, orientation_full_circle,
+                      static_cast<float>(M_PI));
+  } else {
+    angle = no_angle;
+  }
+}
+
+void findDominantAngles(float* hist, int bins, std::vector<float>& angles, float range,
+                        float limit) {
+  if (hist == nullptr || bins < 1) return;
+  for (int pass = 0; pass < smoothing_passes; ++pass) smoothHistogram(hist, bins);
+  const int best = findMaximum(hist, bins);
+  if (best < 0) return;
+  const float maximum = hist[best];
+  angles.push_back(peakAngle(hist, bins, best, range, limit));
+  for (int b = 0; b < bins; ++b) {
+    const float left = hist[b == 0 ? bins - 1 : b - 1];
+    const float right = hist[b == bins - 1 ? 0 : b + 1];
+    if (b != best && hist[b] > left && hist[b] > right && hist[b] / maximum > peak_ratio) {
+      angles.push_back(peakAngle(hist, bins, b, range, limit));
+    }
+  }
+}
+
+void smoothHistogram(float* hist, int bins) {
+  if (hist == nullptr || bins < 1) return;
+  const float first = hist[0];
+  float previous = hist[bins - 1];
+  for (int b = 0; b < bins; ++b) {
+    const float self = hist[b];
+    const float right = b == bins - 1 ? first : hist[b + 1];
+    hist[b] = (previous + self + right) / 3;
+    previous = self;
+  }
+}
+
+float interpPeak(float left, float centre, float right) {
+  if (centre < 0) {
+    left = -left;
+    centre = -centre;
+    right = -right;
+  }
+  const bool increasing = left < centre && centre < right;
+  const bool decreasing = left > centre && centre > right;
+  const bool flat = left == centre && centre == right;
+  if (increasing || decreasing || flat) return 0;
+  const float difference = left - right;  // in float first
+  return static_cast<float>(0.5 * difference / (left - 2.0 * centre + right));
+}
+
+}  // namespace regdesc

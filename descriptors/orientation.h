@@ -1,0 +1,45 @@
+// Dominant orientations: peaks of a 36-bin histogram of gradient orientations (10
+// degrees each), weighted by gradient magnitude. An angle is the peak position
+// measured from the start of bin 0, i.e. the gradient orientation plus pi, brought
+// into (-pi, pi]: gradients towards increasing column give pi.
+#pragma once
+
+#include <vector>
+
+#include "image/image_content.h"
+
+namespace regdesc {
+
+constexpr int orientation_bins = 36;
+constexpr float orientation_full_circle = 6.2831853072f;
+
+// Appends the dominant angles of the circular neighbourhood of column x, row y of the
+// whole-image gradient images. Samples vote with their magnitude when it is above 1,
+// weighted by gauss_100 of their distance. A radius below 1 votes nothing.
+void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
+                      ImageContent* orientation, std::vector<float>& angles);
+
+// Appends the dominant angles of a normalised patch (the size of patch_mask), all
+// samples but the outermost rows and columns voting with the mask as weight.
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles);
+
+// One angle from the square window of half side radius (magnitudes above 15 vote,
+// unweighted), or -100 when fewer than 3 % of the window's samples voted.
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                      int radius, float& angle);
+
+// Smooths hist six times in place and appends the global maximum's angle, then the
+// angles of the other local peaks above 80 % of it, in increasing bin order. range is
+// the angle the bins span, limit the largest angle returned.
+void findDominantAngles(float* hist, int bins, std::vector<float>& angles, float range,
+                        float limit);
+
+// One circular pass of (left + self + right) / 3.
+void smoothHistogram(float* hist, int bins);
+
+// Sub-bin offset of a peak from the parabola through three neighbouring values; 0 for
+// monotonic or flat triples.
+float interpPeak(float left, float centre, float right);
+
+}  // namespace regdesc

@@ -1,0 +1,66 @@
+// The shared patch mask and the photometric patch normalisation.
+#include "descriptors/patch_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace regdesc {
+
+ImageContent* patch_mask = new ImageContent(patch_mask_side, patch_mask_side, "float", 1.0f);
+
+void initPatchMask(int size) {
+  size = std::clamp(size, 1, patch_mask_side);
+  const int a = size / 2;
+  const int r2 = a * a;
+  const float d = static_cast<float>(0.9 * r2);  // double, stored as float
+  float* const* mask = patch_mask->floatGray;
+  for (int row = 0; row < size; ++row) {
+    for (int column = 0; column < size; ++column) {
+      const int u = column - a, v = row - a;
+      const int distance2 = u * u + v * v;
+      mask[row][column] = distance2 < r2 ? std::exp(-static_cast<float>(distance2) / d) : 0.0f;
+    }
+  }
+}
+
+void normalize(ImageContent* patch, int, int, float) {
+  if (patch == nullptr || patch->bufferType != BUF_FLOAT) return;
+  // Only the part of the patch that the mask covers can be masked.
+  const unsigned rows = std::min(patch->height, patch_mask->height);
+  const unsigned columns = std::min(patch->width, patch_mask->width);
+  float* const* p = patch->floatGray;
+  const float* const* mask = patch_mask->floatGray;
+  float sum = 0;
+  int count = 0;
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) {
+      if (mask[r][c] > 0) {
+        sum += p[r][c];
+        ++count;
+      }
+    }
+  }
+  if (count == 0) {
+    patch->set(128.0f);
+    return;
+  }
+  const float mean = sum / count;
+  float deviation2 = 0;
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) {
+      if (mask[r][c] > 0) deviation2 += (mean - p[r][c]) * (mean - p[r][c]);
+    }
+  }
+  const float deviation = std::sqrt(deviation2 / count);
+  if (!(deviation > 0)) {
+    patch->set(128.0f);
+    return;
+  }
+  const float factor = 50.0f / deviation;
+  for (unsigned i = 0; i < patch->size; ++i) {
+    const float value = (p[0][i] - mean) * factor + 128.0f;
+    p[0][i] = std::clamp(value, 0.0f, 255.0f);
+  }
+}
+
+}  // namespace regdesc

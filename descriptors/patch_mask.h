@@ -1,0 +1,25 @@
+// The process-wide 21 x 21 weighting mask of normalised patches (all ones from
+// start-up), its Gaussian-disc initialiser and the photometric normalisation under it.
+#pragma once
+
+#include "image/image_content.h"
+
+namespace regdesc {
+
+constexpr int patch_mask_side = 21;
+
+// Created before main runs and never released. Indexed [row][column] like a patch.
+extern ImageContent* patch_mask;
+
+// Refills the top-left size x size corner of patch_mask with a Gaussian-weighted disc
+// of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0 outside. size is limited
+// to 1 .. 21.
+void initPatchMask(int size);
+
+// Photometric normalisation of a float patch in place: mean 128 and standard deviation
+// 50 over the pixels where patch_mask is positive, clamped to 0 .. 255. The trailing
+// arguments have no effect. A flat patch (deviation 0) or one without masked pixels
+// becomes 128 everywhere.
+void normalize(ImageContent* patch, int, int, float);
+
+}  // namespace regdesc

@@ -1,0 +1,303 @@
+// SIFT sampling, bin placement, normalisation and the computeSift forms.
+#include "descriptors/sift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "descriptors/patch_mask.h"
+#include "descriptors/type_codes.h"
+#include "filters/gradient.h"
+
+namespace regdesc {
+
+namespace {
+
+// Integer part rounded towards minus infinity the way the grid has always done it: a
+// negative value v gives the integer part of v - 1, computed in double.
+inline int floorIndex(float v) {
+  return v < 0 ? static_cast<int>(static_cast<double>(v) - 1.0) : static_cast<int>(v);
+}
+
+// Brings o into [0, range] by whole turns. Far-off values (a wild angle) are reduced
+// with fmod first so the loops stay short; ordinary values take the loops alone.
+inline float wrapOrientation(float o, float range) {
+  if (std::fabs(o) > 64 * range) o = std::fmod(o, range);
+  while (o > range) o -= range;
+  while (o < 0) o += range;
+  return o;
+}
+
+// Histogram with one spare cell on every side of the spatial grid, so that shares
+// falling just outside the grid need no test: they land in the spare cells, which are
+// dropped. Every grid bin receives exactly the additions PlaceInIndex would make, in
+// the same order, so the sums are identical.
+class PaddedHistogram {
+ public:
+  void reset(const float* vec, int oriBins, int indexSize) {
+    oriBins_ = oriBins;
+    indexSize_ = indexSize;
+    side_ = indexSize + 2;
+    bins_.assign(static_cast<std::size_t>(side_) * side_ * oriBins, 0.0f);
+    for (int r = 0; r < indexSize; ++r) {
+      for (int c = 0; c < indexSize; ++c) {
+        std::copy_n(vec + (r * indexSize + c) * oriBins, oriBins, cell(r, c));
+      }
+    }
+  }
+
+  void copyTo(float* vec) const {
+    for (int r = 0; r < indexSize_; ++r) {
+      for (int c = 0; c < indexSize_; ++c) {
+        std::copy_n(cell(r, c), oriBins_, vec + (r * indexSize_ + c) * oriBins_);
+      }
+    }
+  }
+
+  // PlaceInIndex for -1 < rx < indexSize, -1 < cx < indexSize and ori in [0, range].
+  inline void place(float mag, float ori, float rx, float cx, float range) {
+    const float ob = static_cast<float>(oriBins_) * ori / range;
+    const int ri = floorIndex(rx), ci = floorIndex(cx), oi = floorIndex(ob);
+    const float fr = rx - static_cast<float>(ri);
+    const float fc = cx - static_cast<float>(ci);
+    const float fo = ob - static_cast<float>(oi);
+    // Kept in double: these products are rounded once, to float.
+    const float wr0 = static_cast<float>(static_cast<double>(mag) * (1.0 - fr));
+    const float wr1 = static_cast<float>(static_cast<double>(mag) * fr);
+    const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
+    const float w01 = static_cast<float>(static_cast<double>(wr0) * fc);
+    const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
+    const float w11 = static_cast<float>(static_cast<double>(wr1) * fc);
+    const int o0 = oi >= oriBins_ ? 0 : oi;
+    const int o1 = oi + 1 >= oriBins_ ? 0 : oi + 1;
+    const float keep = 1 - fo;
+    float* c00 = cell(ri, ci);
+    float* c01 = c00 + oriBins_;
+    float* c10 = c00 + side_ * oriBins_;
+    float* c11 = c10 + oriBins_;
+    c00[o0] += w00 * keep;
+    c00[o1] += w00 * fo;
+    c01[o0] += w01 * keep;
+    c01[o1] += w01 * fo;
+    c10[o0] += w10 * keep;
+    c10[o1] += w10 * fo;
+    c11[o0] += w11 * keep;
+    c11[o1] += w11 * fo;
+  }
+
+ private:
+  // Grid cell (r, c), r and c from -1 to indexSize.
+  float* cell(int r, int c) { return &bins_[((r + 1) * side_ + (c + 1)) * oriBins_]; }
+  const float* cell(int r, int c) const { return &bins_[((r + 1) * side_ + (c + 1)) * oriBins_]; }
+
+  int oriBins_ = 0, indexSize_ = 0, side_ = 0;
+  std::vector<float> bins_;
+};
+
+bool isFloatImage(const ImageContent* image) {
+  return image != nullptr && image->bufferType == BUF_FLOAT;
+}
+
+// A patch of as many samples as patch_mask is weighted by it.
+const float* const* maskFor(const ImageContent* magnitude) {
+  return magnitude->size == patch_mask->size ? patch_mask->floatGray : nullptr;
+}
+
+void finishSift(FeatureDescriptor* record) {
+  normalizeFeature(record->vec, sift_length);
+  record->setType(mergeType(record->getType(), region_kind_mask, DSIFT));
+}
+
+}  // namespace
+
+void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int oriBins,
+                      int indexSize, float range) {
+  const int R = window.R;
+  if (R <= 0 || window.dyFirst > window.dyLast || window.dxFirst > window.dxLast) return;
+  if (oriBins <= 0 || indexSize <= 0) return;
+  // Kept in double, stored as float: part of the result.
+  const float b = static_cast<float>((indexSize + 1) / (2.0 * R));
+  const double h = (indexSize - 1) / 2.0;
+  const float cs = std::cos(angle), sn = std::sin(angle);
+
+  // cs * dx and sn * dx per column, computed once per window.
+  static thread_local std::vector<float> cosColumn, sinColumn;
+  const int columns = window.dxLast - window.dxFirst + 1;
+  cosColumn.resize(columns);
+  sinColumn.resize(columns);
+  for (int k = 0; k < columns; ++k) {
+    const float dx = static_cast<float>(window.dxFirst + k);
+    cosColumn[k] = cs * dx;
+    sinColumn[k] = sn * dx;
+  }
+
+  static thread_local PaddedHistogram histogram;
+  histogram.reset(vec, oriBins, indexSize);
+  const float upper = static_cast<float>(indexSize);
+  for (int dy = window.dyFirst; dy <= window.dyLast; ++dy) {
+    const float csdy = cs * static_cast<float>(dy);
+    const float sndy = sn * static_cast<float>(dy);
+    const float* magnitudeRow = window.magnitude[window.centreRow + dy] + window.centreColumn;
+    const float* orientationRow = window.orientation[window.centreRow + dy] + window.centreColumn;
+    const float* maskRow = window.mask != nullptr ? window.mask[R + dy] + R : nullptr;
+    for (int k = 0; k < columns; ++k) {
+      const float rx = static_cast<float>(b * (csdy - sinColumn[k]) + h);
+      const float cx = static_cast<float>(b * (cosColumn[k] + sndy) + h);
+      if (!(rx > -1 && rx < upper && cx > -1 && cx < upper)) continue;
+      const int dx = window.dxFirst + k;
+      float m = magnitudeRow[dx];
+      if (maskRow != nullptr) m *= maskRow[dx];
+      const float o = orientationRow[dx] - angle;
+      if (!std::isfinite(o)) continue;
+      histogram.place(m, wrapOrientation(o, range), rx, cx, range);
+    }
+  }
+  histogram.copyTo(vec);
+}
+
+void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int oriBins, int indexSize, float range) {
+  if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation)) return;
+  if (orientation->width < magnitude->width || orientation->height < magnitude->height) return;
+  SiftWindow window;
+  window.magnitude = magnitude->floatGray;
+  window.orientation = orientation->floatGray;
+  window.R = static_cast<int>(magnitude->width / 2);
+  window.centreRow = window.R;
+  window.centreColumn = window.R;
+  // Offsets -R..R, limited to the patch (an even side has no sample at +R).
+  window.dyFirst = -window.R;
+  window.dyLast = std::min<long long>(window.R, static_cast<long long>(magnitude->height) - 1 - window.R);
+  window.dxFirst = -window.R;
+  window.dxLast = std::min<long long>(window.R, static_cast<long long>(magnitude->width) - 1 - window.R);
+  window.mask = maskFor(magnitude);
+  sampleSiftWindow(vec, window, angle, oriBins, indexSize, range);
+}
+
+void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                   int radius, float angle, int oriBins, int indexSize, float range) {
+  if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation) || radius <= 0) {
+    return;
+  }
+  const long long width = std::min(magnitude->width, orientation->width);
+  const long long height = std::min(magnitude->height, orientation->height);
+  SiftWindow window;
+  window.magnitude = magnitude->floatGray;
+  window.orientation = orientation->floatGray;
+  window.R = radius;
+  window.centreRow = y;
+  window.centreColumn = x;
+  window.dyFirst = static_cast<int>(std::max<long long>(-radius, -static_cast<long long>(y)));
+  window.dyLast = static_cast<int>(std::min<long long>(radius, height - 1 - y));
+  window.dxFirst = static_cast<int>(std::max<long long>(-radius, -static_cast<long long>(x)));
+  window.dxLast = static_cast<int>(std::min<long long>(radius, width - 1 - x));
+  window.mask = radius == patch_mask_side / 2 ? patch_mask->floatGray : nullptr;
+  sampleSiftWindow(vec, window, angle, oriBins, indexSize, range);
+}
+
+void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
+               float range) {
+  if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation)) return;
+  if (row < 0 || col < 0 || static_cast<unsigned>(row) >= magnitude->height ||
+      static_cast<unsigned>(col) >= magnitude->width) {
+    return;
+  }
+  // The mask covers 21 x 21 samples; beyond it a sample has no weight.
+  const bool masked = static_cast<unsigned>(row) < patch_mask->height &&
+                      static_cast<unsigned>(col) < patch_mask->width;
+  const float weight = masked ? patch_mask->floatGray[row][col] : 0.0f;
+  const float m = weight * magnitude->floatGray[row][col];
+  const float o = orientation->floatGray[row][col] - angle;
+  if (!std::isfinite(o)) return;
+  PlaceInIndex(vec, m, wrapOrientation(o, range), rx, cx, oriBins, indexSize, range);
+}
+
+void PlaceInIndex(float* vec, float mag, float ori, float rx, float cx, int oriBins,
+                  int indexSize, float range) {
+  if (vec == nullptr || oriBins <= 0 || indexSize <= 0) return;
+  if (!(std::fabs(rx) < 1e6f && std::fabs(cx) < 1e6f && ori >= 0 && ori <= range)) return;
+  const float ob = static_cast<float>(oriBins) * ori / range;
+  const int ri = floorIndex(rx), ci = floorIndex(cx), oi = floorIndex(ob);
+  const float fr = rx - static_cast<float>(ri);
+  const float fc = cx - static_cast<float>(ci);
+  const float fo = ob - static_cast<float>(oi);
+  for (int r = ri; r <= ri + 1; ++r) {
+    if (r < 0 || r >= indexSize) continue;
+    // Kept in double: these products are rounded once, to float.
+    const float wr = static_cast<float>(static_cast<double>(mag) * (r == ri ? 1.0 - fr : fr));
+    for (int c = ci; c <= ci + 1; ++c) {
+      if (c < 0 || c >= indexSize) continue;
+      const float wc = static_cast<float>(static_cast<double>(wr) * (c == ci ? 1.0 - fc : fc));
+      for (int o = oi; o <= oi + 1; ++o) {
+        const int bin = o >= oriBins ? 0 : o;
+        vec[(r * indexSize + c) * oriBins + bin] += wc * (o == oi ? 1 - fo : fo);
+      }
+    }
+  }
+}
+
+void NormalizeVect(float* vec, int n) {
+  if (vec == nullptr || n <= 0) return;
+  float sum = 0;
+  for (int i = 0; i < n; ++i) sum += vec[i] * vec[i];
+  // Kept in double, stored as float: part of the result.
+  const float factor = sum >= 0.0001 ? static_cast<float>(1.0 / std::sqrt(static_cast<double>(sum)))
+                                      : static_cast<float>(1.0 / std::sqrt(static_cast<double>(sum + 1)));
+  for (int i = 0; i < n; ++i) vec[i] *= factor;
+}
+
+void normalizeFeature(float* vec, int n) {
+  if (vec == nullptr || n <= 0) return;
+  NormalizeVect(vec, n);
+  bool clipped = false;
+  for (int i = 0; i < n; ++i) {
+    if (vec[i] > sift_clip) {
+      vec[i] = sift_clip;
+      clipped = true;
+    }
+  }
+  if (clipped) NormalizeVect(vec, n);
+  for (int i = 0; i < n; ++i) {
+    const int quantised = static_cast<int>(vec[i] * sift_quantum);
+    vec[i] = static_cast<float>(std::min(quantised, 255));
+  }
+}
+
+void computeSift(ImageContent*, ImageContent*, ImageContent* magnitude, ImageContent* orientation,
+                 FeatureDescriptor* record) {
+  if (record == nullptr) return;
+  record->allocVec(sift_length);
+  KeySample(record->vec, magnitude, orientation, record->getAngle(), sift_ori_bins,
+            sift_index_size, sift_range);
+  finishSift(record);
+}
+
+void computeSift(ImageContent* patch, FeatureDescriptor* record) {
+  if (record == nullptr || !isFloatImage(patch)) return;
+  ImageContent magnitude(patch->height, patch->width, "float", 0.0f);
+  ImageContent orientation(patch->height, patch->width, "float", 0.0f);
+  gradAngle(patch, &magnitude, &orientation);
+  record->allocVec(sift_length);
+  KeySample(record->vec, &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size,
+            sift_range);
+  finishSift(record);
+}
+
+void computeSiftOrig(ImageContent*, ImageContent*, ImageContent* magnitude,
+                     ImageContent* orientation, FeatureDescriptor* record) {
+  if (record == nullptr) return;
+  record->allocVec(sift_length);
+  const float x = record->getX() + 0.5f, y = record->getY() + 0.5f, s = record->getScale();
+  // Positions or scales beyond the int range cannot be sampled: the vector stays zero.
+  if (std::fabs(x) < 1e9f && std::fabs(y) < 1e9f && s >= 0 && s < 1e9f) {
+    KeySampleOrig(record->vec, magnitude, orientation, static_cast<int>(x), static_cast<int>(y),
+                  static_cast<int>(s), record->getAngle(), sift_ori_bins, sift_index_size,
+                  sift_range);
+  }
+  finishSift(record);
+}
+
+void computeNON(ImageContent*, FeatureDescriptor*) {}
+
+}  // namespace regdesc

@@ -1,0 +1,75 @@
+// SIFT descriptor: a 4 x 4 grid of 8-bin orientation histograms laid out in the
+// region's orientation frame, filled by trilinear interpolation, normalised to unit
+// length, clipped at 0.2, renormalised and quantised to 0..255.
+// Shared by the ESIFT, shape-context, colour and segment descriptors.
+#pragma once
+
+#include "features/feature_descriptor.h"
+#include "image/image_content.h"
+
+namespace regdesc {
+
+constexpr int sift_index_size = 4;  // 4 x 4 spatial cells
+constexpr int sift_ori_bins = 8;    // 45 degrees each
+constexpr int sift_length = sift_index_size * sift_index_size * sift_ori_bins;  // 128
+constexpr float sift_range = static_cast<float>(2 * 3.14159265358979323846);    // 2 pi as float
+constexpr float sift_clip = 0.2f;     // cap on any element after the first normalisation
+constexpr double sift_quantum = 512.0;  // quantisation factor, results limited to 255
+
+// The tool's form: samples the square gradient patches magnitude and orientation
+// (centred on their middle sample) at the record's angle. a and b are not read.
+void computeSift(ImageContent* a, ImageContent* b, ImageContent* magnitude,
+                 ImageContent* orientation, FeatureDescriptor* record);
+// From a 21 x 21 float patch of a normalised region, at angle 0.
+void computeSift(ImageContent* patch, FeatureDescriptor* record);
+// Samples whole-image gradients around the record's position, radius its scale.
+void computeSiftOrig(ImageContent* a, ImageContent* b, ImageContent* magnitude,
+                     ImageContent* orientation, FeatureDescriptor* record);
+// Does nothing.
+void computeNON(ImageContent* patch, FeatureDescriptor* record);
+
+// Accumulates the histograms of a centred patch (half side R = width / 2) into vec,
+// which the caller has zeroed. Samples outside the grid rotated by angle are skipped;
+// magnitudes are weighted by patch_mask when the patch has as many samples as the mask.
+void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int oriBins, int indexSize, float range);
+// As KeySample with half side radius around column x, row y of whole images; the mask
+// weights samples when radius is 10.
+void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                   int radius, float angle, int oriBins, int indexSize, float range);
+// Adds the sample at (row, col) at grid position (rx, cx). The two unnamed values are
+// not read.
+void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
+               float range);
+
+// Adds one weighted sample to the 2 x 2 x 2 nearest bins of vec.
+// rx, cx: grid position, cell centres at 0..indexSize-1; ori in [0, range].
+// Orientation bins wrap around; shares outside the spatial grid are dropped.
+void PlaceInIndex(float* vec, float mag, float ori, float rx, float cx, int oriBins,
+                  int indexSize, float range);
+
+// Scales vec to unit length (an all-zero vector stays zero).
+void NormalizeVect(float* vec, int n);
+// Normalise, clip at 0.2, renormalise if anything was clipped, quantise to integers
+// 0..255 (element * 512, truncated).
+void normalizeFeature(float* vec, int n);
+
+// Where the samples of a SIFT grid come from: rows of a magnitude and an orientation
+// image, the image position of offset (0, 0), the half side R, and the offsets to
+// visit (already limited to samples that exist). mask, when set, weights the sample
+// at offset (dy, dx) by mask[R + dy][R + dx].
+struct SiftWindow {
+  const float* const* magnitude = nullptr;
+  const float* const* orientation = nullptr;
+  long long centreRow = 0, centreColumn = 0;
+  int R = 0;
+  int dyFirst = 0, dyLast = -1, dxFirst = 0, dxLast = -1;
+  const float* const* mask = nullptr;
+};
+
+// The sampling loop of KeySample over a window: rows dy, then columns dx, ascending.
+void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int oriBins,
+                      int indexSize, float range);
+
+}  // namespace regdesc

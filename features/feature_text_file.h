@@ -1,0 +1,18 @@
+// Feature text files: a header of descriptor length and record count, then one record
+// per line, either in the common format (x y a b c d1 ... dn, the region as an
+// ellipse) or in the full-parameter format (the 36 slots, then d1 ... dn).
+#pragma once
+
+#include "features/feature_descriptor.h"
+
+namespace regdesc {
+
+// Appends the records of a file to list. formatFlag non-zero: common format, 0: full
+// parameters. A file that cannot be opened appends nothing, without a message; a
+// header count that differs from the records found prints a two-line warning.
+void loadFeatures(const char* fileName, FeatureList& list, int formatFlag);
+
+// Writes list to a file in the common (formatFlag non-zero) or full-parameter format.
+void writeFeatures(const FeatureList& list, const char* fileName, int formatFlag);
+
+}  // namespace regdesc

@@ -1,0 +1,186 @@
+// The descriptor tool: reads the regions and the image, computes the whole-image
+// gradients once, then for every region its dominant orientations and one SIFT
+// descriptor per angle the angle mode asks for, and writes the output and angle files.
+#include "tool/compute_desc.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "descriptors/orientation.h"
+#include "descriptors/sift.h"
+#include "features/feature_text_file.h"
+#include "filters/gradient.h"
+#include "image/image_content.h"
+#include "tool/atomic_file.h"
+#include "tool/output_writer.h"
+#include "tool/region_sift.h"
+
+namespace regdesc {
+
+namespace {
+
+constexpr int exit_failure = 1;
+constexpr unsigned progress_interval = 100;
+constexpr std::size_t write_chunk = 1 << 16;  // bytes buffered before a write
+
+// One output line: the region it describes and the angle recorded for it; the
+// quantised values live in a shared byte array, sift_length per descriptor.
+struct OutputEntry {
+  unsigned region;
+  float angle;
+};
+
+// Descriptors of one run, held compactly: values are integers 0..255 after
+// quantisation, so a byte each.
+struct RunOutput {
+  std::vector<OutputEntry> entries;
+  std::vector<unsigned char> values;
+
+  void add(unsigned region, float angle, const float* descriptor) {
+    entries.push_back({region, angle});
+    for (int i = 0; i < sift_length; ++i) values.push_back(static_cast<unsigned char>(descriptor[i]));
+  }
+};
+
+// The SIFT of region at angle, normalised and quantised, into descriptor.
+void describe(float* descriptor, const ImageContent& magnitude, const ImageContent& orientation,
+              const RegionGeometry& region, float angle) {
+  std::fill_n(descriptor, sift_length, 0.0f);
+  sampleRegionSift(descriptor, magnitude, orientation, region, angle);
+  normalizeFeature(descriptor, sift_length);
+}
+
+void printSavingError(const char* output) {
+  std::cout << "Saving error: " << output << std::endl;
+}
+
+// Writes both files; false when either cannot be written completely.
+bool writeFiles(const char* output, const FeatureList& regions, const RunOutput& run) {
+  AtomicFile descriptorFile, angleFile;
+  if (!descriptorFile.open(output) || !angleFile.open(std::string(output) + ".angle")) {
+    return false;
+  }
+  std::string text = std::to_string(sift_length) + "\n" + std::to_string(run.entries.size()) + "\n";
+  std::string angles;
+  text.reserve(write_chunk + 4096);
+  angles.reserve(write_chunk + 256);
+  bool written = true;
+  for (std::size_t k = 0; k < run.entries.size() && written; ++k) {
+    const FeatureDescriptor& record = *regions[run.entries[k].region];
+    appendRegionFields(text, record.getX(), record.getY(), record.getScale());
+    appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
+    text += '\n';
+    appendAngleLine(angles, run.entries[k].angle, record.getScale());
+    if (text.size() >= write_chunk) {
+      written = descriptorFile.write(text);
+      text.clear();
+    }
+    if (angles.size() >= write_chunk) {
+      written = written && angleFile.write(angles);
+      angles.clear();
+    }
+  }
+  written = written && descriptorFile.write(text) && angleFile.write(angles);
+  return written && descriptorFile.commit() && angleFile.commit();
+}
+
+}  // namespace
+
+void printUsage(std::ostream& out, const char* programName) {
+  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
+      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
+      << "\n";
+}
+
+int parseAngleMode(const char* text) {
+  errno = 0;
+  const long value = std::strtol(text, nullptr, 10);
+  // Narrowed to int as a two's complement conversion keeps the low 32 bits.
+  return static_cast<int>(static_cast<unsigned long>(value) & 0xFFFFFFFFul);
+}
+
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode) {
+  std::cout << regions << "\n";
+  {
+    std::ifstream probe(regions);
+    if (!probe) {
+      std::cout.flush();
+      std::cerr << "error: cannot open region file " << regions << std::endl;
+      return exit_failure;
+    }
+  }
+  FeatureList records;
+  loadFeatures(regions, records, 1);
+  std::cout << records.size() << "\n";
+
+  ImageContent picture(image);
+  if (picture.bufferType == BUF_NONE || picture.size == 0) {
+    std::cout.flush();
+    std::cerr << "error: cannot read image " << image << std::endl;
+    deleteDescriptors(records);
+    return exit_failure;
+  }
+  picture.toGRAY();
+  picture.char2float();
+
+  ImageContent magnitude, orientation;
+  magnitude.initFloat(picture.height, picture.width);
+  orientation.initFloat(picture.height, picture.width);
+  magnitude.set(0.0f);
+  orientation.set(0.0f);
+  gradAngle(&picture, &magnitude, &orientation);
+
+  RunOutput run;
+  run.entries.reserve(records.size());
+  run.values.reserve(records.size() * sift_length);
+  std::vector<float> angles;
+  float descriptor[sift_length];
+  for (unsigned i = 0; i < records.size(); ++i) {
+    if (i % progress_interval == 0) std::cout << "\r desc " << i << "    " << std::flush;
+    const RegionGeometry region = regionGeometry(*records[i]);
+    angles.clear();
+    computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
+    if (angles.empty()) angles.push_back(0.0f);
+    if (angleMode == 0 || angleMode == 1) {
+      // Mode 0 describes the region upright, mode 1 at its first angle; both record
+      // the first angle.
+      describe(descriptor, magnitude, orientation, region, angleMode == 0 ? 0.0f : angles[0]);
+      run.add(i, angles[0], descriptor);
+    } else {
+      for (const float angle : angles) {
+        describe(descriptor, magnitude, orientation, region, angle);
+        run.add(i, angle, descriptor);
+      }
+    }
+  }
+  std::cout << "DONE " << std::endl;
+
+  const bool saved = writeFiles(output, records, run);
+  deleteDescriptors(records);
+  if (!saved) {
+    printSavingError(output);
+    return exit_failure;
+  }
+  return 0;
+}
+
+void compute_desc(const char* regions, const char* image, char* output, int angleMode) {
+  const int status = runDescriptorTool(regions, image, output, angleMode);
+  std::cout.flush();
+  std::exit(status);
+}
+
+void save(std::ostream& output, FeatureDescriptor* record) {
+  std::string line;
+  appendRegionFields(line, record->getX(), record->getY(), record->getScale());
+  appendValues(line, record->vec, record->vec != nullptr ? record->getSize() : 0);
+  line += '\n';
+  output << line;
+}
+
+}  // namespace regdesc

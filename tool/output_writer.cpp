@@ -1,0 +1,69 @@
+// Fast text formatting of the tool's output and angle files.
+#include "tool/output_writer.h"
+
+#include <array>
+
+#include "support/general_format.h"
+
+namespace regdesc {
+
+namespace {
+
+void appendNumber(std::string& line, double value) {
+  char text[general_format_max_chars];
+  line.append(text, formatGeneral(text, value) - text);
+}
+
+// " 0" .. " 255", the text of every quantised descriptor value with its space.
+struct QuantisedText {
+  std::array<std::array<char, 4>, 256> text{};
+  std::array<unsigned char, 256> length{};
+  QuantisedText() {
+    for (int v = 0; v < 256; ++v) {
+      char* out = text[v].data();
+      *out++ = ' ';
+      if (v >= 100) *out++ = static_cast<char>('0' + v / 100);
+      if (v >= 10) *out++ = static_cast<char>('0' + v / 10 % 10);
+      *out++ = static_cast<char>('0' + v % 10);
+      length[v] = static_cast<unsigned char>(out - text[v].data());
+    }
+  }
+};
+const QuantisedText quantised_text;
+
+}  // namespace
+
+void appendRegionFields(std::string& line, float x, float y, float s) {
+  const float a = circleCoefficient(s);
+  appendNumber(line, x);
+  line += ' ';
+  appendNumber(line, y);
+  line += ' ';
+  appendNumber(line, a);
+  line += " 0 ";
+  appendNumber(line, a);
+  line += ' ';
+}
+
+void appendQuantisedValues(std::string& line, const unsigned char* values, int n) {
+  for (int i = 0; i < n; ++i) {
+    const unsigned char v = values[i];
+    line.append(quantised_text.text[v].data(), quantised_text.length[v]);
+  }
+}
+
+void appendValues(std::string& line, const float* values, int n) {
+  for (int i = 0; i < n; ++i) {
+    line += ' ';
+    appendNumber(line, values[i]);
+  }
+}
+
+void appendAngleLine(std::string& line, float angle, float s) {
+  appendNumber(line, angle);
+  line += ' ';
+  appendNumber(line, s);
+  line += '\n';
+}
+
+}  // namespace regdesc

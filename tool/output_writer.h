@@ -1,0 +1,22 @@
+// The descriptor tool's output lines, formatted without iostreams: the region as a
+// circle (x y a 0 a with a = 1/s^2), two spaces, then the descriptor values; and the
+// angle file's "angle scale" lines. Numbers in default general formatting.
+#pragma once
+
+#include <string>
+
+namespace regdesc {
+
+// 1/s^2 in float: the circle's ellipse coefficient.
+inline float circleCoefficient(float s) { return 1.0f / (s * s); }
+
+// Appends "x y a 0 a " to line.
+void appendRegionFields(std::string& line, float x, float y, float s);
+// Appends " v" for each of the n quantised descriptor values (integers 0..255).
+void appendQuantisedValues(std::string& line, const unsigned char* values, int n);
+// Appends " v" for each of n float values.
+void appendValues(std::string& line, const float* values, int n);
+// Appends "angle s\n".
+void appendAngleLine(std::string& line, float angle, float s);
+
+}  // namespace regdesc
