@@ -56,7 +56,7 @@ void scaleShapeToEllipse(double s, double m11, double m12, double m21, double m2
   const double b22 = s2 * (m12 * m12 + m22 * m22);
   const double determinant = b11 * b22 - b12 * b12;
   a = b22 / determinant;
-  b = -b12 / determinant;
+  b = (0.0 - b12) / determinant;  // +0, not -0, for an axis-aligned ellipse
   c = b11 / determinant;
 }
 

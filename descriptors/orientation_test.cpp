@@ -1,0 +1,153 @@
+#include "descriptors/orientation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace regdesc {
+namespace {
+
+constexpr float pi_f = static_cast<float>(M_PI);
+
+// Gradient images of a given size with one magnitude and orientation everywhere.
+struct UniformGradients {
+  ImageContent magnitude, orientation;
+  UniformGradients(unsigned side, float m, float theta)
+      : magnitude(side, side, "float", m), orientation(side, side, "float", theta) {}
+};
+
+TEST(ComputeHistAngle, GradientsTowardsIncreasingColumnGivePi) {
+  UniformGradients g(31, 5.0f, 0.0f);
+  std::vector<float> angles;
+  computeHistAngle(15, 15, 10, &g.magnitude, &g.orientation, angles);
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_NEAR(angles[0], pi_f, 1e-5f);
+  EXPECT_LE(angles[0], pi_f);
+}
+
+TEST(ComputeHistAngle, GradientsTowardsIncreasingRowGiveMinusHalfPi) {
+  UniformGradients g(31, 5.0f, pi_f / 2);
+  std::vector<float> angles;
+  computeHistAngle(15, 15, 10, &g.magnitude, &g.orientation, angles);
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_NEAR(angles[0], -pi_f / 2, 1e-5f);
+}
+
+TEST(ComputeHistAngle, WeakOrAbsentGradientsGiveNoAngle) {
+  struct Case { const char* name; float magnitude; int radius; int x; };
+  const Case cases[] = {{"magnitude_one", 1.0f, 5, 10},
+                        {"radius_zero", 5.0f, 0, 10},
+                        {"outside_image", 5.0f, 5, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniformGradients g(21, c.magnitude, 0.3f);
+    std::vector<float> angles;
+    computeHistAngle(c.x, 10, c.radius, &g.magnitude, &g.orientation, angles);
+    EXPECT_TRUE(angles.empty());
+  }
+}
+
+TEST(ComputeHistAngle, CornerRegionUsesOnlySamplesInsideTheImage) {
+  UniformGradients g(20, 5.0f, 0.0f);
+  std::vector<float> angles;
+  computeHistAngle(0, 0, 15, &g.magnitude, &g.orientation, angles);
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_NEAR(angles[0], pi_f, 1e-5f);
+}
+
+TEST(ComputeHistAngle, HugeRadiusStaysWithinTheImage) {
+  UniformGradients g(30, 5.0f, pi_f / 2);
+  std::vector<float> angles;
+  computeHistAngle(15, 15, 1 << 29, &g.magnitude, &g.orientation, angles);
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_NEAR(angles[0], -pi_f / 2, 1e-5f);
+}
+
+TEST(ComputeHistAngle, OnlyTheCentreVotesForRadiusOneHundredthAway) {
+  // Put a strong gradient at the centre and a differently oriented one at distance
+  // radius (k = 100): only the centre's direction may win.
+  UniformGradients g(41, 0.0f, 0.0f);
+  g.magnitude.floatGray[20][20] = 10.0f;
+  g.orientation.floatGray[20][20] = 0.0f;
+  g.magnitude.floatGray[20][30] = 1000.0f;
+  g.orientation.floatGray[20][30] = pi_f / 2;
+  std::vector<float> angles;
+  computeHistAngle(20, 20, 10, &g.magnitude, &g.orientation, angles);
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_NEAR(angles[0], pi_f, 1e-5f);
+}
+
+TEST(FindDominantAngles, SecondPeakNeedsEightyPercent) {
+  struct Case { float secondHeight; std::size_t expected; };
+  const Case cases[] = {{0.79f, 1u}, {0.81f, 2u}, {1.0f, 2u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondHeight);
+    float hist[36] = {};
+    hist[5] = 100.0f;
+    hist[23] = 100.0f * c.secondHeight;
+    std::vector<float> angles;
+    findDominantAngles(hist, 36, angles, 2 * pi_f, pi_f);
+    ASSERT_EQ(angles.size(), c.expected);
+    if (c.secondHeight == 1.0f) {
+      // Equal peaks: the lower bin first.
+      EXPECT_NEAR(angles[0], 5 * 2 * pi_f / 36, 1e-5f);
+      EXPECT_NEAR(angles[1], 23 * 2 * pi_f / 36 - 2 * pi_f, 1e-5f);
+    }
+  }
+}
+
+TEST(FindDominantAngles, EmptyHistogramGivesNothing) {
+  float hist[36] = {};
+  std::vector<float> angles;
+  findDominantAngles(hist, 36, angles, 2 * pi_f, pi_f);
+  EXPECT_TRUE(angles.empty());
+}
+
+TEST(SmoothHistogram, SpreadsOneBinOverItsCircularNeighbours) {
+  float hist[36] = {};
+  hist[0] = 3.0f;
+  smoothHistogram(hist, 36);
+  EXPECT_EQ(hist[35], 1.0f);
+  EXPECT_EQ(hist[0], 1.0f);
+  EXPECT_EQ(hist[1], 1.0f);
+  for (int b = 2; b < 35; ++b) EXPECT_EQ(hist[b], 0.0f);
+}
+
+TEST(InterpPeak, ParabolaOffsets) {
+  struct Case { float a, b, c, expected; };
+  const Case cases[] = {{1, 2, 1, 0},    {1, 2, 2, 0.5f}, {2, 2, 1, -0.5f},
+                        {1, 2, 3, 0},    {-1, -2, -1, 0}, {5, 5, 5, 0},
+                        {3, 2, 1, 0},    {0, 4, 2, 1.0f / 6.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c);
+    EXPECT_FLOAT_EQ(interpPeak(c.a, c.b, c.c), c.expected);
+  }
+}
+
+TEST(ComputeHistAngleSingle, ReportsMinusHundredWithoutStrongGradients) {
+  UniformGradients g(21, 10.0f, 0.0f);  // magnitudes of 10 are not above 15
+  float angle = 7.0f;
+  computeHistAngle(&g.magnitude, &g.orientation, 10, 10, 5, angle);
+  EXPECT_EQ(angle, -100.0f);
+  UniformGradients strong(21, 20.0f, 0.0f);
+  computeHistAngle(&strong.magnitude, &strong.orientation, 10, 10, 5, angle);
+  EXPECT_NEAR(angle, pi_f, 1e-5f);
+}
+
+TEST(ComputeHistAnglePatch, SkipsTheOutermostSamples) {
+  // Only the patch frame carries gradients: nothing votes.
+  UniformGradients g(21, 0.0f, 0.0f);
+  for (unsigned i = 0; i < 21; ++i) {
+    g.magnitude.floatGray[0][i] = g.magnitude.floatGray[20][i] = 50.0f;
+    g.magnitude.floatGray[i][0] = g.magnitude.floatGray[i][20] = 50.0f;
+  }
+  std::vector<float> angles;
+  computeHistAngle(&g.magnitude, &g.orientation, angles);
+  EXPECT_TRUE(angles.empty());
+  g.magnitude.floatGray[5][5] = 50.0f;
+  computeHistAngle(&g.magnitude, &g.orientation, angles);
+  EXPECT_EQ(angles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace regdesc

@@ -1,0 +1,74 @@
+#include "descriptors/patch_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace regdesc {
+namespace {
+
+// patch_mask is process-wide: every test leaves it as it found it (all ones).
+class PatchMaskTest : public testing::Test {
+ protected:
+  void TearDown() override { patch_mask->set(1.0f); }
+};
+
+TEST_F(PatchMaskTest, StartsAsTwentyOneSquareOfOnes) {
+  ASSERT_EQ(patch_mask->width, 21u);
+  ASSERT_EQ(patch_mask->height, 21u);
+  for (unsigned i = 0; i < patch_mask->size; ++i) EXPECT_EQ(patch_mask->floatGray[0][i], 1.0f);
+}
+
+TEST_F(PatchMaskTest, InitPatchMaskMakesAGaussianDisc) {
+  initPatchMask(21);
+  float* const* mask = patch_mask->floatGray;
+  EXPECT_EQ(mask[10][10], 1.0f);
+  EXPECT_FLOAT_EQ(mask[10][19], std::exp(-81.0f / 90.0f));
+  EXPECT_EQ(mask[10][20], 0.0f);
+  EXPECT_EQ(mask[0][0], 0.0f);
+  EXPECT_EQ(mask[20][20], 0.0f);
+  EXPECT_EQ(mask[0][20], 0.0f);
+  EXPECT_EQ(mask[20][0], 0.0f);
+}
+
+TEST_F(PatchMaskTest, NormalizeGivesMean128AndDeviation50) {
+  ImageContent patch(21, 21, "float", 0.0f);
+  for (unsigned i = 0; i < patch.size; ++i) patch.floatGray[0][i] = static_cast<float>(i % 2) * 10.0f;
+  normalize(&patch, 10, 10, 10.0f);
+  double sum = 0, sum2 = 0;
+  for (unsigned i = 0; i < patch.size; ++i) {
+    sum += patch.floatGray[0][i];
+    sum2 += patch.floatGray[0][i] * patch.floatGray[0][i];
+  }
+  const double mean = sum / patch.size;
+  EXPECT_NEAR(mean, 128.0, 0.2);
+  EXPECT_NEAR(std::sqrt(sum2 / patch.size - mean * mean), 50.0, 0.2);
+}
+
+TEST_F(PatchMaskTest, NormalizeClampsToByteRange) {
+  ImageContent patch(21, 21, "float", 0.0f);
+  patch.floatGray[10][10] = 1000.0f;  // one outlier: far above 255 after scaling
+  patch.floatGray[0][0] = -1000.0f;
+  normalize(&patch, 10, 10, 10.0f);
+  EXPECT_EQ(patch.floatGray[10][10], 255.0f);
+  EXPECT_EQ(patch.floatGray[0][0], 0.0f);
+}
+
+TEST_F(PatchMaskTest, FlatPatchBecomesMidGrey) {
+  ImageContent patch(21, 21, "float", 42.0f);
+  normalize(&patch, 10, 10, 10.0f);
+  for (unsigned i = 0; i < patch.size; ++i) EXPECT_EQ(patch.floatGray[0][i], 128.0f);
+}
+
+TEST_F(PatchMaskTest, NormalizeUsesOnlyMaskedPixelsForTheStatistics) {
+  initPatchMask(21);
+  ImageContent patch(21, 21, "float", 0.0f);
+  for (unsigned r = 0; r < 21; ++r)
+    for (unsigned c = 0; c < 21; ++c) patch.floatGray[r][c] = static_cast<float>(c);
+  patch.floatGray[0][0] = 5000.0f;  // a corner, outside the disc: must not shift the mean
+  normalize(&patch, 10, 10, 10.0f);
+  EXPECT_FLOAT_EQ(patch.floatGray[10][10], 128.0f);
+}
+
+}  // namespace
+}  // namespace regdesc

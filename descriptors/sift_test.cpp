@@ -1,0 +1,217 @@
+#include "descriptors/sift.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "descriptors/patch_mask.h"
+#include "filters/gradient.h"
+
+namespace regdesc {
+namespace {
+
+// KeySample written out plainly, one PlaceInIndex per sample: the reference that the
+// optimised sampler must match bit for bit.
+void referenceKeySample(float* vec, ImageContent* magnitude, ImageContent* orientation,
+                        float angle) {
+  const int R = static_cast<int>(magnitude->width / 2);
+  const float b = static_cast<float>((sift_index_size + 1) / (2.0 * R));
+  const double h = (sift_index_size - 1) / 2.0;
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  const bool masked = magnitude->size == patch_mask->size;
+  for (int dy = -R; dy <= R; ++dy) {
+    for (int dx = -R; dx <= R; ++dx) {
+      const float rx = static_cast<float>(b * (cs * dy - sn * dx) + h);
+      const float cx = static_cast<float>(b * (cs * dx + sn * dy) + h);
+      if (!(rx > -1 && rx < sift_index_size && cx > -1 && cx < sift_index_size)) continue;
+      const int row = R + dy, col = R + dx;
+      if (row >= static_cast<int>(magnitude->height) || col >= static_cast<int>(magnitude->width)) continue;
+      float m = magnitude->floatGray[row][col];
+      if (masked) m *= patch_mask->floatGray[row][col];
+      float o = orientation->floatGray[row][col] - angle;
+      while (o > sift_range) o -= sift_range;
+      while (o < 0) o += sift_range;
+      PlaceInIndex(vec, m, o, rx, cx, sift_ori_bins, sift_index_size, sift_range);
+    }
+  }
+}
+
+void fillRandomGradients(ImageContent& magnitude, ImageContent& orientation, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> size(0.0f, 40.0f), direction(-3.14159265f, 3.14159265f);
+  for (unsigned i = 0; i < magnitude.size; ++i) {
+    magnitude.floatGray[0][i] = size(random);
+    orientation.floatGray[0][i] = direction(random);
+  }
+}
+
+TEST(KeySample, MatchesPlainSamplingBitForBit) {
+  struct Case { unsigned side; float angle; };
+  const Case cases[] = {{19, 0.0f}, {21, 1.2f}, {20, -2.5f}, {7, 3.14159274f}, {33, -3.1415927f},
+                        {2, 0.7f}, {64, 0.3f}};
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    ImageContent magnitude(c.side, c.side, "float", 0.0f), orientation(c.side, c.side, "float", 0.0f);
+    fillRandomGradients(magnitude, orientation, seed++);
+    std::vector<float> fast(sift_length, 0.0f), plain(sift_length, 0.0f);
+    KeySample(fast.data(), &magnitude, &orientation, c.angle, sift_ori_bins, sift_index_size, sift_range);
+    referenceKeySample(plain.data(), &magnitude, &orientation, c.angle);
+    for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
+  }
+}
+
+TEST(KeySample, AddsToWhatTheVectorHeld) {
+  ImageContent magnitude(9, 9, "float", 1.0f), orientation(9, 9, "float", 0.5f);
+  std::vector<float> once(sift_length, 0.0f), twice(sift_length, 0.0f);
+  KeySample(once.data(), &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  KeySample(twice.data(), &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  KeySample(twice.data(), &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  for (int i = 0; i < sift_length; ++i) EXPECT_FLOAT_EQ(twice[i], 2 * once[i]);
+}
+
+TEST(PlaceInIndex, SplitsBetweenNeighbouringBins) {
+  std::vector<float> vec(sift_length, 0.0f);
+  // Cell (1, 2) exactly, orientation halfway between bins 3 and 4.
+  const float ori = 3.5f * sift_range / sift_ori_bins;
+  PlaceInIndex(vec.data(), 2.0f, ori, 1.0f, 2.0f, sift_ori_bins, sift_index_size, sift_range);
+  const int cell = (1 * sift_index_size + 2) * sift_ori_bins;
+  EXPECT_FLOAT_EQ(vec[cell + 3], 1.0f);
+  EXPECT_FLOAT_EQ(vec[cell + 4], 1.0f);
+  float total = 0;
+  for (float v : vec) total += v;
+  EXPECT_FLOAT_EQ(total, 2.0f);
+}
+
+TEST(PlaceInIndex, WrapsOrientationAndDropsSharesOutsideTheGrid) {
+  std::vector<float> vec(sift_length, 0.0f);
+  // Orientation three quarters into the last bin; row -0.5 keeps only half the weight.
+  const float ori = 7.75f * sift_range / sift_ori_bins;
+  PlaceInIndex(vec.data(), 4.0f, ori, -0.5f, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  EXPECT_NEAR(vec[7], 0.5f, 1e-5f);
+  EXPECT_NEAR(vec[0], 1.5f, 1e-5f);
+  float total = 0;
+  for (float v : vec) total += v;
+  EXPECT_NEAR(total, 2.0f, 1e-5f);
+}
+
+TEST(PlaceInIndex, OrientationOfAFullTurnGoesToBinZero) {
+  std::vector<float> vec(sift_length, 0.0f);
+  PlaceInIndex(vec.data(), 1.0f, sift_range, 0.0f, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  EXPECT_EQ(vec[0], 1.0f);
+}
+
+TEST(NormalizeFeature, QuantisesOneTenthTo51) {
+  std::vector<float> vec(100, 3.0f);  // every element 0.1 after normalisation
+  normalizeFeature(vec.data(), 100);
+  for (float v : vec) EXPECT_EQ(v, 51.0f);
+}
+
+TEST(NormalizeFeature, ClipsAtTwoTenthsAndRenormalises) {
+  std::vector<float> vec(sift_length, 0.0f);
+  vec[0] = 100.0f;
+  vec[1] = 1.0f;
+  vec[2] = 1.0f;
+  normalizeFeature(vec.data(), sift_length);
+  // After clipping, 0.2 dominates the two small values and renormalises to almost 1.
+  EXPECT_EQ(vec[0], 255.0f);
+  EXPECT_GT(vec[1], 0.0f);
+  EXPECT_EQ(vec[1], vec[2]);
+  for (float v : vec) {
+    EXPECT_EQ(v, std::floor(v));
+    EXPECT_LE(v, 255.0f);
+  }
+}
+
+TEST(NormalizeVect, LeavesZeroVectorZero) {
+  std::vector<float> vec(sift_length, 0.0f);
+  NormalizeVect(vec.data(), sift_length);
+  for (float v : vec) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(ComputeSift, ZeroMagnitudesGiveZeroDescriptor) {
+  ImageContent magnitude(19, 19, "float", 0.0f), orientation(19, 19, "float", 1.0f);
+  FeatureDescriptor record;
+  computeSift(&magnitude, &magnitude, &magnitude, &orientation, &record);
+  ASSERT_EQ(record.getSize(), sift_length);
+  for (int i = 0; i < sift_length; ++i) EXPECT_EQ(record.vec[i], 0.0f);
+}
+
+TEST(ComputeSift, PatchesNarrowerThanTwoSamplesGiveZeros) {
+  for (unsigned side : {0u, 1u}) {
+    SCOPED_TRACE(side);
+    ImageContent magnitude(side, side, "float", 5.0f), orientation(side, side, "float", 0.0f);
+    FeatureDescriptor record;
+    record.setAngle(0.0f);
+    computeSift(&magnitude, &magnitude, &magnitude, &orientation, &record);
+    for (int i = 0; i < sift_length; ++i) EXPECT_EQ(record.vec[i], 0.0f);
+  }
+}
+
+TEST(ComputeSift, SingleDirectionFillsOneBinPerCell) {
+  ImageContent magnitude(21, 21, "float", 10.0f), orientation(21, 21, "float", 0.0f);
+  FeatureDescriptor record;
+  record.setAngle(0.0f);
+  computeSift(&magnitude, &magnitude, &magnitude, &orientation, &record);
+  for (int cell = 0; cell < sift_index_size * sift_index_size; ++cell) {
+    for (int o = 1; o < sift_ori_bins; ++o) EXPECT_EQ(record.vec[cell * sift_ori_bins + o], 0.0f);
+    EXPECT_GT(record.vec[cell * sift_ori_bins], 0.0f);
+  }
+}
+
+TEST(ComputeSift, KeepsLowSixteenTypeBitsAndAddsSift) {
+  const float types[] = {5.0f, static_cast<float>(0x10005)};
+  for (float type : types) {
+    ImageContent magnitude(5, 5, "float", 1.0f), orientation(5, 5, "float", 0.0f);
+    FeatureDescriptor record;
+    record.setType(type);
+    computeSift(&magnitude, &magnitude, &magnitude, &orientation, &record);
+    EXPECT_EQ(record.getType(), 524293.0f);
+  }
+}
+
+TEST(ComputeSift, PatchFormIgnoresTheRecordAngle) {
+  ImageContent patch(21, 21, "float", 0.0f);
+  for (unsigned r = 0; r < 21; ++r)
+    for (unsigned c = 0; c < 21; ++c) patch.floatGray[r][c] = static_cast<float>((r * 7 + c * c) % 31);
+  FeatureDescriptor first, second;
+  first.setAngle(0.3f);
+  second.setAngle(2.0f);
+  computeSift(&patch, &first);
+  computeSift(&patch, &second);
+  for (int i = 0; i < sift_length; ++i) EXPECT_EQ(first.vec[i], second.vec[i]);
+}
+
+TEST(ComputeSiftOrig, EqualsPatchSamplingAtTheSamePlace) {
+  // On a 41 x 41 image, a region of radius 9 at (20, 20) covers the same samples as a
+  // 19 x 19 patch cut around it.
+  ImageContent magnitude(41, 41, "float", 0.0f), orientation(41, 41, "float", 0.0f);
+  fillRandomGradients(magnitude, orientation, 99);
+  ImageContent magnitudePatch(19, 19, "float", 0.0f), orientationPatch(19, 19, "float", 0.0f);
+  for (unsigned r = 0; r < 19; ++r) {
+    for (unsigned c = 0; c < 19; ++c) {
+      magnitudePatch.floatGray[r][c] = magnitude.floatGray[r + 11][c + 11];
+      orientationPatch.floatGray[r][c] = orientation.floatGray[r + 11][c + 11];
+    }
+  }
+  FeatureDescriptor whole(20.0f, 20.0f, 9.0f, 1.0f), patch(20.0f, 20.0f, 9.0f, 1.0f);
+  whole.setAngle(0.8f);
+  patch.setAngle(0.8f);
+  computeSiftOrig(nullptr, nullptr, &magnitude, &orientation, &whole);
+  computeSift(nullptr, nullptr, &magnitudePatch, &orientationPatch, &patch);
+  for (int i = 0; i < sift_length; ++i) EXPECT_EQ(whole.vec[i], patch.vec[i]);
+}
+
+TEST(ComputeNON, LeavesTheRecordUnchanged) {
+  ImageContent patch(21, 21, "float", 3.0f);
+  FeatureDescriptor record;
+  computeNON(&patch, &record);
+  EXPECT_EQ(record.getSize(), 0);
+  EXPECT_EQ(record.vec, nullptr);
+  EXPECT_EQ(record.getType(), 0.0f);
+}
+
+}  // namespace
+}  // namespace regdesc
