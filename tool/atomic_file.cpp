@@ -44,18 +44,24 @@ bool AtomicFile::write(const char* data, std::size_t length) {
   return !failed_;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::finish() {
   if (file_ == nullptr) return false;
   const bool flushed = std::fflush(file_) == 0 && !failed_;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    std::remove(temporary_.c_str());
-    temporary_.clear();
-    return false;
-  }
+  failed_ = !flushed || !closed;
+  return !failed_;
+}
+
+bool AtomicFile::publish() {
+  if (file_ != nullptr || failed_ || temporary_.empty()) return false;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
   return true;
+}
+
+void AtomicFile::unpublish() {
+  if (temporary_.empty() && !target_.empty()) std::remove(target_.c_str());
 }
 
 void AtomicFile::discard() {

@@ -20,8 +20,13 @@ class AtomicFile {
   // Appends bytes. False once any write has failed.
   bool write(const char* data, std::size_t length);
   bool write(const std::string& text) { return write(text.data(), text.size()); }
-  // Flushes, closes and renames into place. False (and the target untouched) on failure.
-  bool commit();
+  // Flushes and closes the temporary file. False when anything failed to be written.
+  bool finish();
+  // Renames the finished temporary file over the target. False (target untouched) on
+  // failure.
+  bool publish();
+  // Removes the published target again, for a group of files that failed together.
+  void unpublish();
   // Closes and removes the temporary file.
   void discard();
 

@@ -86,7 +86,16 @@ bool writeFiles(const char* output, const FeatureList& regions, const RunOutput&
     }
   }
   written = written && descriptorFile.write(text) && angleFile.write(angles);
-  return written && descriptorFile.commit() && angleFile.commit();
+  // Both files appear, or neither: the angle file is put in place first and taken
+  // back if the output file cannot follow.
+  if (!written || !descriptorFile.finish() || !angleFile.finish() || !angleFile.publish()) {
+    return false;
+  }
+  if (!descriptorFile.publish()) {
+    angleFile.unpublish();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

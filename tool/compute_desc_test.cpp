@@ -1,0 +1,324 @@
+// The descriptor tool end to end: the built binary on small images and region files
+// made here, against the same pipeline written plainly with the library's operations.
+#include "tool/compute_desc.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "descriptors/orientation.h"
+#include "descriptors/sift.h"
+#include "features/feature_text_file.h"
+#include "filters/gradient.h"
+#include "image/image_content.h"
+
+namespace regdesc {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// A folder of its own for every test, with the fixture files written into it.
+class ToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "regdesc_tool_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs the tool with the given arguments (quoted each), capturing both streams.
+  ToolRun run(const std::vector<std::string>& args) const {
+    std::string command = std::string("'") + REGDESC_TOOL_PATH + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
+    ToolRun result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readFile(path("stdout"));
+    result.err = readFile(path("stderr"));
+    return result;
+  }
+
+  // A grey PGM with a bright disc and a ramp: regions find real orientations.
+  void writeImage(const std::string& name, int width = 48, int height = 40) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    for (int r = 0; r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        const double d = std::hypot(c - 20.0, r - 18.0);
+        int v = static_cast<int>(3 * c + r + (d < 9 ? 120 : 0) + 30 * std::sin(r * 0.7) + 40);
+        out.put(static_cast<char>(std::min(255, std::max(0, v))));
+      }
+    }
+  }
+
+  void writeText(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+
+  std::string dir_;
+};
+
+// The same job done plainly: patches cut with crop, a record copy per angle,
+// computeSift on the patches and save for every line.
+void referencePipeline(const std::string& image, const std::string& regions, int angleMode,
+                       std::string& output, std::string& angleFile) {
+  FeatureList records;
+  loadFeatures(regions.c_str(), records, 1);
+  ImageContent picture(image.c_str());
+  picture.toGRAY();
+  picture.char2float();
+  ImageContent magnitude(picture.height, picture.width, "float", 0.0f);
+  ImageContent orientation(picture.height, picture.width, "float", 0.0f);
+  gradAngle(&picture, &magnitude, &orientation);
+  FeatureList out;
+  for (FeatureDescriptor* record : records) {
+    const int n = static_cast<int>(2 * record->getScale() - 1);
+    ImageContent magnitudePatch(n, n, "float", 0.0f), orientationPatch(n, n, "float", 0.0f);
+    magnitudePatch.crop(&magnitude, static_cast<int>(record->getX()), static_cast<int>(record->getY()));
+    orientationPatch.crop(&orientation, static_cast<int>(record->getX()), static_cast<int>(record->getY()));
+    std::vector<float> angles;
+    computeHistAngle(static_cast<int>(record->getX()), static_cast<int>(record->getY()),
+                     static_cast<int>(record->getScale()), &magnitude, &orientation, angles);
+    if (angles.empty()) angles.push_back(0.0f);
+    if (angleMode == 0 || angleMode == 1) {
+      record->setAngle(angleMode == 0 ? 0.0f : angles[0]);
+      computeSift(&magnitudePatch, &magnitudePatch, &magnitudePatch, &orientationPatch, record);
+      record->setAngle(angles[0]);
+      out.push_back(record);
+    } else {
+      for (float angle : angles) {
+        auto* copy = new FeatureDescriptor();
+        copy->copy(record);
+        copy->setAngle(angle);
+        computeSift(&magnitudePatch, &magnitudePatch, &magnitudePatch, &orientationPatch, copy);
+        out.push_back(copy);
+      }
+    }
+  }
+  std::ostringstream text, angles;
+  text << 128 << "\n" << out.size() << "\n";
+  for (FeatureDescriptor* record : out) {
+    save(text, record);
+    angles << record->getAngle() << " " << record->getScale() << "\n";
+  }
+  output = text.str();
+  angleFile = angles.str();
+  if (angleMode != 0 && angleMode != 1) deleteDescriptors(out);
+  deleteDescriptors(records);
+}
+
+// Circles (a = c = 1/r^2) of many sizes, inside, across the border and at corners.
+std::string regionFile() {
+  const double regions[][3] = {{20, 18, 9},   {5, 5, 4},     {47, 39, 6},   {0, 0, 3},
+                               {30.7, 10.2, 11.2}, {12, 30, 2.5}, {44, 3, 15}, {24, 20, 30},
+                               {10.5, 20.5, 10.5}, {35, 25, 7.9}};
+  std::ostringstream text;
+  text << "1.0\n" << std::size(regions) << "\n";
+  for (const auto& r : regions) text << r[0] << " " << r[1] << " " << 1 / (r[2] * r[2]) << " 0 " << 1 / (r[2] * r[2]) << "\n";
+  return text.str();
+}
+
+TEST_F(ToolTest, MatchesThePlainPipelineInEveryAngleMode) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  struct Case { const char* name; const char* mode; int angleMode; };
+  const Case cases[] = {{"upright", "0", 0}, {"first_angle", "1", 1}, {"every_angle", "2", 2},
+                        {"five", "5", 5},    {"negative", "-1", -1}, {"no_digits", "abc", 0},
+                        {"leading_blank", " 1x", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run({c.mode, path("image.pgm"), path("regions.txt"), path("out.txt")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, path("regions.txt") + "\n10\n\r desc 0    DONE \n");
+    EXPECT_EQ(result.err, "");
+    std::string expected, expectedAngles;
+    referencePipeline(path("image.pgm"), path("regions.txt"), c.angleMode, expected, expectedAngles);
+    EXPECT_EQ(readFile(path("out.txt")), expected);
+    EXPECT_EQ(readFile(path("out.txt.angle")), expectedAngles);
+  }
+}
+
+TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
+  writeImage("image.pgm");
+  writeText("regions.txt", "1.0\n1\n20 18 0.01 0 0.01\n");
+  ASSERT_EQ(run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);
+  const std::vector<std::string> out = lines(readFile(path("out.txt")));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "128");
+  EXPECT_EQ(out[1], "1");
+  EXPECT_EQ(out[2].rfind("20 18 0.01 0 0.01  ", 0), 0u) << out[2];
+  EXPECT_NE(out[2].back(), ' ');
+  std::istringstream values(out[2].substr(19));
+  int count = 0, value, nonZero = 0;
+  while (values >> value) {
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 255);
+    nonZero += value != 0;
+    ++count;
+  }
+  EXPECT_EQ(count, 128);
+  EXPECT_GT(nonZero, 10);
+  const std::vector<std::string> angles = lines(readFile(path("out.txt.angle")));
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_EQ(angles[0].substr(angles[0].find(' ')), " 10");
+}
+
+TEST_F(ToolTest, ModeZeroRecordsTheFirstAngleButDescribesUpright) {
+  writeImage("image.pgm");
+  writeText("regions.txt", "1.0\n1\n30.7 10.2 0.0079719 0 0.0079719\n");
+  ASSERT_EQ(run({"0", path("image.pgm"), path("regions.txt"), path("upright.txt")}).status, 0);
+  ASSERT_EQ(run({"1", path("image.pgm"), path("regions.txt"), path("first.txt")}).status, 0);
+  const std::string uprightAngle = readFile(path("upright.txt.angle"));
+  EXPECT_EQ(uprightAngle, readFile(path("first.txt.angle")));
+  EXPECT_NE(uprightAngle.substr(0, 2), "0 ");
+  EXPECT_NE(readFile(path("upright.txt")), readFile(path("first.txt")));
+}
+
+TEST_F(ToolTest, ProgressCounterEveryHundredRegions) {
+  writeImage("image.pgm");
+  std::string regions = "1\n250\n";
+  for (int i = 0; i < 250; ++i) regions += std::to_string(i % 40) + " 20 0.1 0 0.1\n";
+  writeText("regions.txt", regions);
+  const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.out, path("regions.txt") + "\n250\n\r desc 0    \r desc 100    \r desc 200    DONE \n");
+}
+
+TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
+  writeImage("image.pgm");
+  // Scale 0.5 (side 0), 1.2 (side 1), 1.4, huge, degenerate ellipse (infinite scale),
+  // centre far outside, zero ellipse (scale infinite). A "nan" token would end
+  // reading, like any other non-number.
+  writeText("regions.txt",
+            "1\n7\n10 10 4 0 4\n10 10 0.69 0 0.69\n10 10 0.51 0 0.51\n20 20 1e-12 0 1e-12\n"
+            "20 20 1 1 1\n-5000 90000 0.01 0 0.01\n5 5 0 0 0\n");
+  for (const char* mode : {"0", "2"}) {
+    SCOPED_TRACE(mode);
+    const ToolRun result = run({mode, path("image.pgm"), path("regions.txt"), path("out.txt")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines(readFile(path("out.txt")));
+    // One line per region in mode 0; at least one in mode 2 (several angles possible).
+    ASSERT_GE(out.size(), 9u);
+    if (std::string(mode) == "0") EXPECT_EQ(out.size(), 9u);
+    EXPECT_EQ(out[1], std::to_string(out.size() - 2));
+    EXPECT_EQ(lines(readFile(path("out.txt.angle"))).size(), out.size() - 2);
+    // Regions with nothing to sample give zeros.
+    EXPECT_NE(out[2].find("  0 0 0 0"), std::string::npos) << out[2];
+    EXPECT_EQ(out[2].substr(out[2].size() - 4), " 0 0");
+  }
+}
+
+TEST_F(ToolTest, RegionFileWithoutRecordsWritesAnEmptyList) {
+  writeImage("image.pgm");
+  for (const char* content : {"1.0\n0\n", ""}) {
+    SCOPED_TRACE(content);
+    writeText("regions.txt", content);
+    const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(path("out.txt")), "128\n0\n");
+    EXPECT_TRUE(fileExists(path("out.txt.angle")));
+    EXPECT_EQ(readFile(path("out.txt.angle")), "");
+  }
+}
+
+TEST_F(ToolTest, UsageForTooFewArguments) {
+  const std::string usage = std::string("example: \n    ") + REGDESC_TOOL_PATH +
+                            " angle_mode [0 1 2] input_image.png output_filename\n     it also outpts "
+                            "output_filename.angle with angle, scale - which can be used as additional "
+                            "dimensions.\n \n";
+  for (int count = 0; count <= 3; ++count) {
+    SCOPED_TRACE(count);
+    const std::vector<std::string> args(count, "1");
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, usage);
+  }
+}
+
+TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  writeText("broken.pgm", "P5\n4000000 4000000\n255\nxx");
+  struct Case { const char* name; std::string image, regions, output, stdoutEnd, stderrHas; };
+  const Case cases[] = {
+      {"missing_region_file", path("image.pgm"), path("none.txt"), path("out.txt"), path("none.txt") + "\n",
+       "none.txt"},
+      {"missing_image", path("none.pgm"), path("regions.txt"), path("out.txt"), "", "none.pgm"},
+      {"unreadable_image", path("broken.pgm"), path("regions.txt"), path("out.txt"), "", "broken.pgm"},
+      {"output_folder_missing", path("image.pgm"), path("regions.txt"), path("no/dir/out.txt"),
+       "DONE \nSaving error: " + path("no/dir/out.txt") + "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run({"2", c.image, c.regions, c.output});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_GE(result.out.size(), c.stdoutEnd.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - c.stdoutEnd.size()), c.stdoutEnd) << result.out;
+    EXPECT_NE(result.err.find(c.stderrHas), std::string::npos) << result.err;
+    EXPECT_FALSE(fileExists(c.output));
+    EXPECT_FALSE(fileExists(c.output + ".angle"));
+  }
+  // No temporary files are left behind either.
+  EXPECT_EQ(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()) == 0, false);
+}
+
+TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir -p '" + path("out.txt.angle") + "/x'").c_str());  // a folder in the way
+  const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("Saving error: " + path("out.txt") + "\n"), std::string::npos);
+  EXPECT_FALSE(fileExists(path("out.txt")));
+}
+
+TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {
+  // A PPM whose channels average to the PGM's values gives identical output.
+  writeImage("image.pgm");
+  const std::string grey = readFile(path("image.pgm"));
+  const std::size_t header = grey.find("255\n") + 4;
+  std::ofstream ppm(path("image.ppm"), std::ios::binary);
+  ppm << "P6\n48 40\n255\n";
+  for (std::size_t i = header; i < grey.size(); ++i) {
+    const unsigned char v = static_cast<unsigned char>(grey[i]);
+    ppm.put(static_cast<char>(v));
+    ppm.put(static_cast<char>(v));
+    ppm.put(static_cast<char>(v));
+  }
+  ppm.close();
+  writeText("regions.txt", regionFile());
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("grey.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.ppm"), path("regions.txt"), path("colour.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("grey.txt")), readFile(path("colour.txt")));
+}
+
+}  // namespace
+}  // namespace regdesc
