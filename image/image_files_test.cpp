@@ -61,6 +61,7 @@ struct PngFixture {
   std::vector<Bytes> rows;
   std::vector<png_color> palette;
   Bytes transparency;  // tRNS alpha per palette entry
+  bool greyTransparency = false;  // tRNS marking grey sample 0 as transparent
   bool interlaced = false;
 };
 
@@ -88,6 +89,8 @@ bool writeFixturePng(const std::string& path, const PngFixture& fixture) {
     png_set_tRNS(png, info, fixture.transparency.data(),
                  static_cast<int>(fixture.transparency.size()), nullptr);
   }
+  png_color_16 transparentGrey{};
+  if (fixture.greyTransparency) png_set_tRNS(png, info, nullptr, 0, &transparentGrey);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -347,6 +350,9 @@ std::vector<PngReadCase> pngReadCases() {
     f.bitDepth = 4;
     f.rows = {{0x0f, 0x80}};
     cases.push_back({"grey4", f, BUF_UCHAR, {0, 255, 136}, {}, {}, ""});
+    // A transparent grey value is not turned into an alpha channel.
+    f.greyTransparency = true;
+    cases.push_back({"grey4_trns", f, BUF_UCHAR, {0, 255, 136}, {}, {}, ""});
   }
   {
     // A palette image becomes RGB; the colour-type message stays.
