@@ -76,7 +76,7 @@ void pngError(png_structp png, png_const_charp message) {
 }
 
 // libpng's warnings (unknown chunks, profile remarks) do not change the samples; they
-// are not shown so that the tool's console output stays as specified.
+// are not shown, so that the tool's console output stays as its users expect.
 void pngWarning(png_structp, png_const_charp) {}
 
 // The decoded rows of a PNG: 8-bit samples, 1 (grey) or 3 (red, green, blue) per pixel.
