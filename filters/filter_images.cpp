@@ -1,0 +1,19 @@
+// Argument checks of the whole-image filters.
+#include "filters/filter_images.h"
+
+#include <iostream>
+
+namespace regdesc {
+
+bool isFloatImage(const ImageContent* img) {
+  return img != nullptr && img->bufferType == BUF_FLOAT && img->floatGray != nullptr;
+}
+
+bool checkFilterImages(const ImageContent* in, const ImageContent* out, const char* filter) {
+  if (isFloatImage(in) && isFloatImage(out) && in->width == out->width && in->height == out->height)
+    return true;
+  std::cout << filter << ": needs two float images of the same size" << std::endl;
+  return false;
+}
+
+}  // namespace regdesc

@@ -1,0 +1,17 @@
+// Checks shared by the whole-image filters: both images are float grey images of one
+// size. A filter that meets anything else prints one line naming itself and returns
+// without touching its output.
+#pragma once
+
+#include "image/image_content.h"
+
+namespace regdesc {
+
+// True when img is a BUF_FLOAT image (its floatGray plane exists).
+bool isFloatImage(const ImageContent* img);
+
+// True when in and out are BUF_FLOAT images of the same width and height. Otherwise
+// prints "<filter>: needs two float images of the same size" on standard output.
+bool checkFilterImages(const ImageContent* in, const ImageContent* out, const char* filter);
+
+}  // namespace regdesc
