@@ -1,6 +1,7 @@
 // Singular value decomposition of a Matrix by the Golub-Reinsch method (Householder
 // bidiagonalisation, then implicit-shift QR), with the singular values sorted in
 // decreasing order; and the rank and largest singular value derived from it.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr int svd_max_iterations = 30;
 constexpr double rank_threshold = 1e-7;  // smallest singular value that counts for rank
+// Elements up to this magnitude (2^480) and down to its inverse are decomposed as they
+// are: their squares stay far from overflow and underflow.
+constexpr double svd_safe_magnitude = 0x1p480;
 
 // sqrt(a^2 + b^2) without destructive overflow or underflow.
 double pythag(double a, double b) {
@@ -265,6 +269,19 @@ void Matrix::svd(Matrix& U, Matrix& W, Matrix& V) const {
       else
         a(i, j) = (*this)(i, j);
     }
+  // The method squares its values: elements far from 1 are brought near 1 by a power of
+  // two first, and the singular values scaled back afterwards. Such a scaling is exact,
+  // so it changes nothing but the range in which the squares overflow or underflow.
+  double largest = 0.0;
+  for (int i = 1; i <= m; i++)
+    for (int j = 1; j <= n; j++) largest = std::max(largest, std::fabs(a(i, j)));
+  int exponent = 0;
+  if (std::isfinite(largest) && largest > 0.0 &&
+      (largest > svd_safe_magnitude || largest < 1.0 / svd_safe_magnitude)) {
+    std::frexp(largest, &exponent);
+    for (int i = 1; i <= m; i++)
+      for (int j = 1; j <= n; j++) a(i, j) = std::ldexp(a(i, j), -exponent);
+  }
   std::vector<double> w(n + 1, 0.0);
   WorkMatrix v(n, n);
   if (!golubReinsch(a, m, n, w, v)) {
@@ -292,7 +309,7 @@ void Matrix::svd(Matrix& U, Matrix& W, Matrix& V) const {
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= n; j++) right(i, j) = v(i, j);
   W.create(n, n, 0.0);
-  for (int i = 1; i <= n; i++) W(i, i) = w[i];
+  for (int i = 1; i <= n; i++) W(i, i) = std::ldexp(w[i], exponent);
 }
 
 int Matrix::rank() const {

@@ -121,6 +121,26 @@ TEST(Svd, MaxSingVal) {
   EXPECT_EQ(Matrix().maxSingVal(), 0.0);
 }
 
+// Values whose squares overflow or underflow give the singular values of the matrix at
+// a moderate scale, scaled exactly, and the same vectors.
+TEST(Svd, ExtremeMagnitudesAreScaledExactly) {
+  const Matrix a = randomMatrix(4, 3, 21);
+  Matrix U, W, V;
+  a.svd(U, W, V);
+  for (const double factor : {0x1p900, 0x1p-900, 0x1p1000}) {
+    SCOPED_TRACE(factor);
+    Matrix Us, Ws, Vs;
+    (a * factor).svd(Us, Ws, Vs);
+    EXPECT_TRUE(Us.isEgal(U, 0));
+    EXPECT_TRUE(Vs.isEgal(V, 0));
+    EXPECT_TRUE(Ws.isEgal(W * factor, 0));
+  }
+  Matrix Ud, Wd, Vd;
+  make(2, 2, 1e307, -1e307, -1e307, 1e307).svd(Ud, Wd, Vd);
+  EXPECT_NEAR(Wd(1, 1) / 1e307, 2.0, 1e-12);
+  EXPECT_LT(Wd(2, 2) / 1e307, 1e-12);
+}
+
 TEST(SvdDeathTest, NoConvergencePrintsTheInputAndAborts) {
   const Matrix a = make(2, 2, std::numeric_limits<double>::quiet_NaN(), 1, 2, 3);
   Matrix U, W, V;
