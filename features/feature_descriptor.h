@@ -107,6 +107,29 @@ class FeatureDescriptor {
   bool read(std::istream& input, int n);
   void writeCommon(std::ostream& output);
   void write(std::ostream& output);
+
+  // MSER region record (mser_file.cpp): x, y, the matrix a, b, (unused), c and an unused
+  // value. False, and the record unchanged, when a number could not be read.
+  bool readMSER(std::istream& input);
+
+  // Binary records (binary_feature_file.cpp): the 36 slots, then the descriptor values,
+  // as little-endian 32-bit floats. The buffer arguments are not used. False when the
+  // stream ended early; readBin then leaves the record unchanged.
+  bool writeBin(FILE* stream, float* buffer);
+  // dim is the descriptor length of the file; the record ends with dim values.
+  bool readBin(FILE* stream, int dim, float* buffer);
+
+  // Projection (projection.cpp). vec[i] *= w[i] for i < size.
+  void changeBase(const float* w);
+  // Centres the values on mean and replaces them by their newDim projections on the
+  // rows of base (newDim x size, row-major); size becomes newDim. Nothing changes, and
+  // a line is written, when newDim is not in 1 .. size.
+  void pca(int newDim, const float* mean, const float* base);
+
+  // Nearest record of list (nearest_neighbor.cpp): distance = var of both records plus
+  // the squared distance of the first dim values; index -1 and distance 4e10 when no
+  // record is nearer. Records holding fewer than dim values are skipped.
+  void findNearestNeighbor(const FeatureList& list, int dim, int& index, float& distance);
 };
 
 // Releases every record of the list (children first), skipping null entries, then
