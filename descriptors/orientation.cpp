@@ -20,23 +20,66 @@ constexpr float strong_gradient = 15.0f;       // single-angle form
 constexpr float min_voting_fraction = 0.03f;   // single-angle form
 constexpr float no_angle = -100.0f;
 
-// Adds a vote of weight m * w at orientation theta, split between the two nearest bins.
-inline void vote(float* hist, float theta, float m, float w) {
+// Histogram position of orientation theta: bins of 10 degrees from -pi.
+inline float histogramPosition(float theta) {
   // The rounding steps are part of the result: (theta + pi) in double, stored as
   // float; times 36 in float; divided by the full circle in double, stored as float.
   const float shifted = static_cast<float>(static_cast<double>(theta) + M_PI);
   const float scaled = shifted * static_cast<float>(orientation_bins);
-  const float t = static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
-  int b = static_cast<int>(std::floor(t));
+  return static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
+}
+
+// Adds a vote of weight m * w at histogram position t, split between the two nearest
+// bins.
+inline void voteAt(float* hist, float t, float m, float w) {
+  int b = static_cast<int>(t) - (t < 0);  // floor
   const float f = t - static_cast<float>(b);
   // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
   // just below -pi and lands in bins 35 and 0.
-  if (b >= orientation_bins) b -= orientation_bins;
-  if (b < 0) b += orientation_bins;
+  b -= orientation_bins * (b >= orientation_bins);
+  b += orientation_bins * (b < 0);
   const int next = b + 1 == orientation_bins ? 0 : b + 1;
   hist[b] += (1 - f) * m * w;
   hist[next] += f * m * w;
 }
+
+inline void vote(float* hist, float theta, float m, float w) {
+  voteAt(hist, histogramPosition(theta), m, w);
+}
+
+// Votes gathered along one image row, then entered in the order they were gathered:
+// their histogram positions are computed together (the compiler vectorises that loop),
+// the bins are then filled one vote at a time.
+class RowVotes {
+ public:
+  void reserve(std::size_t n) {
+    if (m_.size() < n) {
+      m_.resize(n);
+      theta_.resize(n);
+      w_.resize(n);
+      t_.resize(n);
+    }
+    count_ = 0;
+  }
+  // Keeps the vote only when it counts; written without a branch.
+  void add(bool counts, float m, float theta, float w) {
+    m_[count_] = m;
+    theta_[count_] = theta;
+    w_[count_] = w;
+    count_ += counts;
+  }
+  void enter(float* hist) {
+    float* t = t_.data();
+    const float* theta = theta_.data();
+    for (std::size_t k = 0; k < count_; ++k) t[k] = histogramPosition(theta[k]);
+    for (std::size_t k = 0; k < count_; ++k) voteAt(hist, t[k], m_[k], w_[k]);
+    count_ = 0;
+  }
+
+ private:
+  std::vector<float> m_, theta_, w_, t_;
+  std::size_t count_ = 0;
+};
 
 // gauss_100 index of offset (i, j): (int)(d / radius * 100 + 0.5) with d = sqrt(i^2 + j^2)
 // in double; 100 or more lies outside the circle.
@@ -124,16 +167,19 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
   const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
   const long long jLast = std::min<long long>(radius, width - 1 - x);
   if (iFirst <= iLast && jFirst <= jLast) {
+    static thread_local RowVotes votes;
+    votes.reserve(static_cast<std::size_t>(jLast - jFirst + 2));  // + 1 for a discarded write
     const auto voteRows = [&](auto codeOf) {
       for (long long i = iFirst; i <= iLast; ++i) {
         const float* m = magnitude->floatGray[y + i];
         const float* o = orientation->floatGray[y + i];
         for (long long j = jFirst; j <= jLast; ++j) {
           const float mj = m[x + j];
-          if (!(mj > 1)) continue;
           const int k = codeOf(i, j);
-          if (k < gauss_100_size) vote(hist, o[x + j], mj, gauss_100[k]);
+          const bool counts = static_cast<int>(mj > 1) & static_cast<int>(k < gauss_100_size);
+          votes.add(counts, mj, o[x + j], gauss_100[counts ? k : 0]);
         }
+        votes.enter(hist);
       }
     };
     if (radius <= cached_radius_limit) {

@@ -28,71 +28,158 @@ inline float wrapOrientation(float o, float range) {
   return o;
 }
 
-// Histogram with one spare cell on every side of the spatial grid, so that shares
-// falling just outside the grid need no test: they land in the spare cells, which are
-// dropped. Every grid bin receives exactly the additions PlaceInIndex would make, in
-// the same order, so the sums are identical.
-class PaddedHistogram {
- public:
-  void reset(const float* vec, int oriBins, int indexSize) {
-    oriBins_ = oriBins;
-    indexSize_ = indexSize;
-    side_ = indexSize + 2;
-    bins_.assign(static_cast<std::size_t>(side_) * side_ * oriBins, 0.0f);
-    for (int r = 0; r < indexSize; ++r) {
-      for (int c = 0; c < indexSize; ++c) {
-        std::copy_n(vec + (r * indexSize + c) * oriBins, oriBins, cell(r, c));
-      }
-    }
+// Grid index of a grid position v > -1: floor(v), written as the grid has always
+// computed it (a negative v gives the integer part of v - 1, which is -1 here).
+inline int gridIndex(float v) { return static_cast<int>(v) - (v < 0); }
+
+// The SIFT grid (4 x 4 cells of 8 bins) with one spare cell on every side, so that
+// shares falling just outside the grid need no test: they land in the spare cells,
+// which are dropped. Every grid bin receives exactly the additions PlaceInIndex would
+// make, in the same order, so the sums are identical.
+constexpr int padded_side = sift_index_size + 2;
+constexpr int padded_bins = padded_side * padded_side * sift_ori_bins;
+
+inline float* paddedCell(float* bins, int r, int c) {
+  return bins + ((r + 1) * padded_side + (c + 1)) * sift_ori_bins;
+}
+
+// Per-window scratch rows, kept between calls so that no sample allocates.
+struct SamplerScratch {
+  std::vector<float> sinColumn, cosColumn, rx, cx;
+  std::vector<int> valid;
+  void resize(int columns) {
+    sinColumn.resize(columns);
+    cosColumn.resize(columns);
+    rx.resize(columns);
+    cx.resize(columns);
+    valid.resize(columns);
   }
-
-  void copyTo(float* vec) const {
-    for (int r = 0; r < indexSize_; ++r) {
-      for (int c = 0; c < indexSize_; ++c) {
-        std::copy_n(cell(r, c), oriBins_, vec + (r * indexSize_ + c) * oriBins_);
-      }
-    }
-  }
-
-  // PlaceInIndex for -1 < rx < indexSize, -1 < cx < indexSize and ori in [0, range].
-  inline void place(float mag, float ori, float rx, float cx, float range) {
-    const float ob = static_cast<float>(oriBins_) * ori / range;
-    const int ri = floorIndex(rx), ci = floorIndex(cx), oi = floorIndex(ob);
-    const float fr = rx - static_cast<float>(ri);
-    const float fc = cx - static_cast<float>(ci);
-    const float fo = ob - static_cast<float>(oi);
-    // Kept in double: these products are rounded once, to float.
-    const float wr0 = static_cast<float>(static_cast<double>(mag) * (1.0 - fr));
-    const float wr1 = static_cast<float>(static_cast<double>(mag) * fr);
-    const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
-    const float w01 = static_cast<float>(static_cast<double>(wr0) * fc);
-    const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
-    const float w11 = static_cast<float>(static_cast<double>(wr1) * fc);
-    const int o0 = oi >= oriBins_ ? 0 : oi;
-    const int o1 = oi + 1 >= oriBins_ ? 0 : oi + 1;
-    const float keep = 1 - fo;
-    float* c00 = cell(ri, ci);
-    float* c01 = c00 + oriBins_;
-    float* c10 = c00 + side_ * oriBins_;
-    float* c11 = c10 + oriBins_;
-    c00[o0] += w00 * keep;
-    c00[o1] += w00 * fo;
-    c01[o0] += w01 * keep;
-    c01[o1] += w01 * fo;
-    c10[o0] += w10 * keep;
-    c10[o1] += w10 * fo;
-    c11[o0] += w11 * keep;
-    c11[o1] += w11 * fo;
-  }
-
- private:
-  // Grid cell (r, c), r and c from -1 to indexSize.
-  float* cell(int r, int c) { return &bins_[((r + 1) * side_ + (c + 1)) * oriBins_]; }
-  const float* cell(int r, int c) const { return &bins_[((r + 1) * side_ + (c + 1)) * oriBins_]; }
-
-  int oriBins_ = 0, indexSize_ = 0, side_ = 0;
-  std::vector<float> bins_;
 };
+
+// KeySample's loop for the SIFT geometry and an angle within [-pi, pi], where the
+// relative orientation needs at most one turn added. Grid positions of a row are
+// computed together (the compiler vectorises them), the samples inside the grid are
+// gathered, then placed one by one in row-major order.
+void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
+  const int R = window.R;
+  // Kept in double, stored as float: part of the result.
+  const float b = static_cast<float>((sift_index_size + 1) / (2.0 * R));
+  const double h = (sift_index_size - 1) / 2.0;
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  const float upper = static_cast<float>(sift_index_size);
+
+  static thread_local SamplerScratch scratch;
+  const int columns = window.dxLast - window.dxFirst + 1;
+  scratch.resize(columns);
+  float* const sinColumn = scratch.sinColumn.data();
+  float* const cosColumn = scratch.cosColumn.data();
+  float* const rxRow = scratch.rx.data();
+  float* const cxRow = scratch.cx.data();
+  int* const valid = scratch.valid.data();
+  for (int k = 0; k < columns; ++k) {
+    const float dx = static_cast<float>(window.dxFirst + k);
+    cosColumn[k] = cs * dx;
+    sinColumn[k] = sn * dx;
+  }
+
+  float bins[padded_bins] = {};
+  for (int r = 0; r < sift_index_size; ++r) {
+    for (int c = 0; c < sift_index_size; ++c) {
+      std::copy_n(vec + (r * sift_index_size + c) * sift_ori_bins, sift_ori_bins, paddedCell(bins, r, c));
+    }
+  }
+
+  for (int dy = window.dyFirst; dy <= window.dyLast; ++dy) {
+    const float csdy = cs * static_cast<float>(dy);
+    const float sndy = sn * static_cast<float>(dy);
+    for (int k = 0; k < columns; ++k) {
+      rxRow[k] = static_cast<float>(b * (csdy - sinColumn[k]) + h);
+      cxRow[k] = static_cast<float>(b * (cosColumn[k] + sndy) + h);
+    }
+    int count = 0;
+    for (int k = 0; k < columns; ++k) {
+      valid[count] = k;
+      // Bitwise: the test is taken for every sample, without branches.
+      count += static_cast<int>(rxRow[k] > -1) & static_cast<int>(rxRow[k] < upper) &
+               static_cast<int>(cxRow[k] > -1) & static_cast<int>(cxRow[k] < upper);
+    }
+    if (count == 0) continue;
+    const long long first = window.centreColumn + window.dxFirst;  // first column visited
+    const float* magnitudeRow = window.magnitude[window.centreRow + dy] + first;
+    const float* orientationRow = window.orientation[window.centreRow + dy] + first;
+    const float* maskRow = window.mask != nullptr ? window.mask[R + dy] + (R + window.dxFirst) : nullptr;
+    for (int t = 0; t < count; ++t) {
+      const int k = valid[t];
+      float m = magnitudeRow[k];
+      if (maskRow != nullptr) m *= maskRow[k];
+      float o = orientationRow[k] - angle;
+      o += sift_range * static_cast<float>(o < 0);  // one turn at most; without a branch
+      if (!(o >= 0 && o <= sift_range)) continue;  // not a finite orientation
+      const float rx = rxRow[k], cx = cxRow[k];
+      const float ob = static_cast<float>(sift_ori_bins) * o / sift_range;
+      const int ri = gridIndex(rx), ci = gridIndex(cx), oi = static_cast<int>(ob);
+      const float fr = rx - static_cast<float>(ri);
+      const float fc = cx - static_cast<float>(ci);
+      const float fo = ob - static_cast<float>(oi);
+      // Kept in double: these products are rounded once, to float. (A product of two
+      // floats is exact in double, so m * fr and wr * fc are plain float products.)
+      const float wr0 = static_cast<float>(static_cast<double>(m) * (1.0 - fr));
+      const float wr1 = m * fr;
+      const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
+      const float w01 = wr0 * fc;
+      const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
+      const float w11 = wr1 * fc;
+      const float keep = 1 - fo;
+      // oi is 0..8; bin 8 is bin 0. For oi = 8 the share of bin oi + 1 is 0 and may
+      // go anywhere.
+      const int o0 = oi & (sift_ori_bins - 1);
+      const int o1 = (oi + 1) & (sift_ori_bins - 1);
+      float* c00 = paddedCell(bins, ri, ci);
+      float* c01 = c00 + sift_ori_bins;
+      float* c10 = c00 + padded_side * sift_ori_bins;
+      float* c11 = c10 + sift_ori_bins;
+      c00[o0] += w00 * keep;
+      c00[o1] += w00 * fo;
+      c01[o0] += w01 * keep;
+      c01[o1] += w01 * fo;
+      c10[o0] += w10 * keep;
+      c10[o1] += w10 * fo;
+      c11[o0] += w11 * keep;
+      c11[o1] += w11 * fo;
+    }
+  }
+  for (int r = 0; r < sift_index_size; ++r) {
+    for (int c = 0; c < sift_index_size; ++c) {
+      std::copy_n(paddedCell(bins, r, c), sift_ori_bins, vec + (r * sift_index_size + c) * sift_ori_bins);
+    }
+  }
+}
+
+// KeySample's loop in its general form: any grid, any angle.
+void sampleAnyGrid(float* vec, const SiftWindow& window, float angle, int oriBins, int indexSize,
+                   float range) {
+  const int R = window.R;
+  const float b = static_cast<float>((indexSize + 1) / (2.0 * R));  // double, stored as float
+  const double h = (indexSize - 1) / 2.0;
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  const float upper = static_cast<float>(indexSize);
+  for (int dy = window.dyFirst; dy <= window.dyLast; ++dy) {
+    const float* magnitudeRow = window.magnitude[window.centreRow + dy];
+    const float* orientationRow = window.orientation[window.centreRow + dy];
+    const float* maskRow = window.mask != nullptr ? window.mask[R + dy] : nullptr;
+    for (int dx = window.dxFirst; dx <= window.dxLast; ++dx) {
+      const long long column = window.centreColumn + dx;
+      const float rx = static_cast<float>(b * (cs * static_cast<float>(dy) - sn * static_cast<float>(dx)) + h);
+      const float cx = static_cast<float>(b * (cs * static_cast<float>(dx) + sn * static_cast<float>(dy)) + h);
+      if (!(rx > -1 && rx < upper && cx > -1 && cx < upper)) continue;
+      float m = magnitudeRow[column];
+      if (maskRow != nullptr) m *= maskRow[R + dx];
+      const float o = orientationRow[column] - angle;
+      if (!std::isfinite(o)) continue;
+      PlaceInIndex(vec, m, wrapOrientation(o, range), rx, cx, oriBins, indexSize, range);
+    }
+  }
+}
 
 bool isFloatImage(const ImageContent* image) {
   return image != nullptr && image->bufferType == BUF_FLOAT;
@@ -112,47 +199,17 @@ void finishSift(FeatureDescriptor* record) {
 
 void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int oriBins,
                       int indexSize, float range) {
-  const int R = window.R;
-  if (R <= 0 || window.dyFirst > window.dyLast || window.dxFirst > window.dxLast) return;
-  if (oriBins <= 0 || indexSize <= 0) return;
-  // Kept in double, stored as float: part of the result.
-  const float b = static_cast<float>((indexSize + 1) / (2.0 * R));
-  const double h = (indexSize - 1) / 2.0;
-  const float cs = std::cos(angle), sn = std::sin(angle);
-
-  // cs * dx and sn * dx per column, computed once per window.
-  static thread_local std::vector<float> cosColumn, sinColumn;
-  const int columns = window.dxLast - window.dxFirst + 1;
-  cosColumn.resize(columns);
-  sinColumn.resize(columns);
-  for (int k = 0; k < columns; ++k) {
-    const float dx = static_cast<float>(window.dxFirst + k);
-    cosColumn[k] = cs * dx;
-    sinColumn[k] = sn * dx;
+  if (vec == nullptr || window.R <= 0 || window.dyFirst > window.dyLast ||
+      window.dxFirst > window.dxLast || oriBins <= 0 || indexSize <= 0) {
+    return;
   }
-
-  static thread_local PaddedHistogram histogram;
-  histogram.reset(vec, oriBins, indexSize);
-  const float upper = static_cast<float>(indexSize);
-  for (int dy = window.dyFirst; dy <= window.dyLast; ++dy) {
-    const float csdy = cs * static_cast<float>(dy);
-    const float sndy = sn * static_cast<float>(dy);
-    const float* magnitudeRow = window.magnitude[window.centreRow + dy] + window.centreColumn;
-    const float* orientationRow = window.orientation[window.centreRow + dy] + window.centreColumn;
-    const float* maskRow = window.mask != nullptr ? window.mask[R + dy] + R : nullptr;
-    for (int k = 0; k < columns; ++k) {
-      const float rx = static_cast<float>(b * (csdy - sinColumn[k]) + h);
-      const float cx = static_cast<float>(b * (cosColumn[k] + sndy) + h);
-      if (!(rx > -1 && rx < upper && cx > -1 && cx < upper)) continue;
-      const int dx = window.dxFirst + k;
-      float m = magnitudeRow[dx];
-      if (maskRow != nullptr) m *= maskRow[dx];
-      const float o = orientationRow[dx] - angle;
-      if (!std::isfinite(o)) continue;
-      histogram.place(m, wrapOrientation(o, range), rx, cx, range);
-    }
+  const float pi = static_cast<float>(M_PI);
+  const bool siftGrid = oriBins == sift_ori_bins && indexSize == sift_index_size && range == sift_range;
+  if (siftGrid && angle >= -pi && angle <= pi) {
+    sampleSiftGrid(vec, window, angle);
+  } else {
+    sampleAnyGrid(vec, window, angle, oriBins, indexSize, range);
   }
-  histogram.copyTo(vec);
 }
 
 void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,

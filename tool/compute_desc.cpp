@@ -3,6 +3,8 @@
 // descriptor per angle the angle mode asks for, and writes the output and angle files.
 #include "tool/compute_desc.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -54,6 +56,30 @@ void describe(float* descriptor, const ImageContent& magnitude, const ImageConte
   sampleRegionSift(descriptor, magnitude, orientation, region, angle);
   normalizeFeature(descriptor, sift_length);
 }
+
+// Adds the processor time since the last lap to a stage, when timings are wanted.
+// Processor time rather than wall time: it hardly changes with other load on the
+// machine.
+class StageClock {
+ public:
+  explicit StageClock(ToolTimings* timings) : timings_(timings), last_(now()) {}
+  void lap(double ToolTimings::*stage) {
+    if (timings_ == nullptr) return;
+    const double current = now();
+    timings_->*stage += current - last_;
+    last_ = current;
+  }
+  bool enabled() const { return timings_ != nullptr; }
+
+ private:
+  static double now() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
+  }
+  ToolTimings* timings_;
+  double last_;
+};
 
 void printSavingError(const char* output) {
   std::cout << "Saving error: " << output << std::endl;
@@ -113,7 +139,9 @@ int parseAngleMode(const char* text) {
   return static_cast<int>(static_cast<unsigned long>(value) & 0xFFFFFFFFul);
 }
 
-int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode) {
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
+                      ToolTimings* timings) {
+  StageClock clock(timings);
   std::cout << regions << "\n";
   {
     std::ifstream probe(regions);
@@ -142,7 +170,9 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   orientation.initFloat(picture.height, picture.width);
   magnitude.set(0.0f);
   orientation.set(0.0f);
+  clock.lap(&ToolTimings::load);
   gradAngle(&picture, &magnitude, &orientation);
+  clock.lap(&ToolTimings::gradients);
 
   RunOutput run;
   run.entries.reserve(records.size());
@@ -155,6 +185,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
     angles.clear();
     computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
     if (angles.empty()) angles.push_back(0.0f);
+    clock.lap(&ToolTimings::orientation);
     if (angleMode == 0 || angleMode == 1) {
       // Mode 0 describes the region upright, mode 1 at its first angle; both record
       // the first angle.
@@ -166,11 +197,17 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
         run.add(i, angle, descriptor);
       }
     }
+    if (clock.enabled()) {
+      const unsigned long long side = region.side;
+      timings->patchSamples += side * side * (angleMode == 0 || angleMode == 1 ? 1 : angles.size());
+      clock.lap(&ToolTimings::sampling);
+    }
   }
   std::cout << "DONE " << std::endl;
 
   const bool saved = writeFiles(output, records, run);
   deleteDescriptors(records);
+  clock.lap(&ToolTimings::writing);
   if (!saved) {
     printSavingError(output);
     return exit_failure;

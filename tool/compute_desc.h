@@ -15,9 +15,22 @@ void printUsage(std::ostream& out, const char* programName);
 // digits give 0), narrowed to int.
 int parseAngleMode(const char* text);
 
+// Seconds spent in each stage of a run, and the patch samples the descriptors covered
+// (side x side per descriptor), for benchmarks.
+struct ToolTimings {
+  double load = 0;         // region file and image
+  double gradients = 0;    // whole-image gradients
+  double orientation = 0;  // orientation histograms and dominant angles
+  double sampling = 0;     // SIFT sampling, normalisation and quantisation
+  double writing = 0;      // output and angle files
+  unsigned long long patchSamples = 0;
+};
+
 // Runs the whole job and returns the process exit status: 0 on success, 1 when the
 // region file or the image cannot be read or an output file cannot be written.
-int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode);
+// timings, when given, receives the time of each stage.
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
+                      ToolTimings* timings = nullptr);
 
 // runDescriptorTool, then ends the process with its status.
 [[noreturn]] void compute_desc(const char* regions, const char* image, char* output, int angleMode);

@@ -1,0 +1,28 @@
+// Runs the descriptor tool's job once and prints how long each stage took and the cost
+// per patch sample.
+//   stage_breakdown ANGLE_MODE IMAGE REGIONS OUTPUT
+#include <cstdio>
+#include <cstdlib>
+
+#include "tool/compute_desc.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s angle_mode image regions output\n", argv[0]);
+    return 1;
+  }
+  regdesc::ToolTimings timings;
+  const int status = regdesc::runDescriptorTool(argv[3], argv[2], argv[4],
+                                                regdesc::parseAngleMode(argv[1]), &timings);
+  const double total = timings.load + timings.gradients + timings.orientation + timings.sampling +
+                       timings.writing;
+  std::printf("\nstage seconds: load %.4f, gradients %.4f, orientation %.4f, "
+              "sampling+normalisation %.4f, writing %.4f, total %.4f\n",
+              timings.load, timings.gradients, timings.orientation, timings.sampling,
+              timings.writing, total);
+  if (timings.patchSamples > 0) {
+    std::printf("patch samples %llu, sampling ns per patch sample %.2f\n", timings.patchSamples,
+                timings.sampling * 1e9 / static_cast<double>(timings.patchSamples));
+  }
+  return status;
+}
