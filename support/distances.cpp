@@ -15,7 +15,7 @@ constexpr int early_exit_first = 10;
 constexpr int early_exit_second = 25;
 
 constexpr double two_pi_rounded = 6.2831853072;  // the wrap-around constant, as published
-constexpr float angle_agreement = 0.8f;           // similarity above which angles agree
+constexpr float angle_agreement = 0.8f;          // similarity above which angles agree
 
 float sumSquares(const float* a, const float* b, int from, int to, float sum) {
   for (int i = from; i < to; i++) {

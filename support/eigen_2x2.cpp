@@ -58,8 +58,8 @@ void invSqrRoot(float& a, float& b, float& c, float& l1, float& l2, float& angle
   if (p < 0 || q < 0) {
     std::cout << "out a " << a << " b " << b << " c " << c << " r " << r << " cos_2t " << cos2t
               << " sin_2t " << sin2t << std::endl;
-    std::cout << "errors " << " l " << p << " m " << q << " r " << r << " cos_t " << ct
-              << " sin_t " << st << " atan "
+    std::cout << "errors  l " << p << " m " << q << " r " << r << " cos_t " << ct << " sin_t " << st
+              << " atan "
               << std::atan2(static_cast<double>(ct), static_cast<double>(-st)) * 180 /
                      std::numbers::pi
               << std::endl;

@@ -13,7 +13,7 @@ namespace regdesc {
 namespace {
 
 constexpr int jacobi_max_sweeps = 50;
-constexpr int jacobi_threshold_sweeps = 3;  // sweeps that skip small off-diagonal elements
+constexpr int jacobi_threshold_sweeps = 3;     // sweeps that skip small off-diagonal elements
 constexpr int jacobi_first_pruning_sweep = 5;  // from here, negligible elements are zeroed
 constexpr double jacobi_threshold_factor = 0.2;
 constexpr double jacobi_negligible_factor = 100.0;
@@ -61,7 +61,8 @@ void Matrix::jacobi(Vector& d, Matrix& v) const {
     for (int p = 1; p < n; p++) {
       for (int q = p + 1; q <= n; q++) {
         const double g = jacobi_negligible_factor * std::fabs(a(p, q));
-        if (sweep >= jacobi_first_pruning_sweep && std::fabs(values[p]) + g == std::fabs(values[p]) &&
+        if (sweep >= jacobi_first_pruning_sweep &&
+            std::fabs(values[p]) + g == std::fabs(values[p]) &&
             std::fabs(values[q]) + g == std::fabs(values[q])) {
           a(p, q) = 0.0;
         } else if (std::fabs(a(p, q)) > threshold) {

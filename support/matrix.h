@@ -115,18 +115,18 @@ class Matrix {
   Matrix& swapRows(int i, int k);
   Matrix& swapCols(int j, int l);
   Matrix& swapElts(int i, int j, int k, int l);
-  Matrix& addRows(int i, int k, double f);  // row k += f * row i
-  Matrix& addCols(int j, int l, double f);  // column l += f * column j
-  Matrix& setRow(const Vector& v, int i);   // row i = v(1 .. cols())
-  Matrix& setCol(const Matrix& v, int j);   // column j = v
+  Matrix& addRows(int i, int k, double f);          // row k += f * row i
+  Matrix& addCols(int j, int l, double f);          // column l += f * column j
+  Matrix& setRow(const Vector& v, int i);           // row i = v(1 .. cols())
+  Matrix& setCol(const Matrix& v, int j);           // column j = v
   Matrix& setBlock(const Matrix& m, int r, int c);  // m(1, 1) lands at (r, c)
   Vector getRow(int i) const;
   Vector getCol(int j) const;
   Matrix getBlock(int r1, int c1, int r2, int c2) const;  // inclusive bounds
   Matrix extract(int i, int j) const;                     // without row i and column j
   Matrix extend(int dr, int dc, double value) const;
-  Matrix concat(const Matrix& m) const;  // side by side, same row count
-  Matrix stack(const Matrix& m) const;   // this above m, same column count
+  Matrix concat(const Matrix& m) const;            // side by side, same row count
+  Matrix stack(const Matrix& m) const;             // this above m, same column count
   Matrix& insertRows(int p, int n, double value);  // before row p
   Matrix& insertRow(int p, double value);
   Matrix& insertCols(int p, int n, double value);
@@ -267,8 +267,7 @@ std::istream& operator>>(std::istream& input, Matrix& m);
 template <typename... Values>
 void Matrix::checkValueCount(int expected) {
   static_assert((std::is_arithmetic_v<Values> && ...), "matrix values must be numbers");
-  if (static_cast<int>(sizeof...(Values)) != expected)
-    error("nombre de valeurs incorrect");
+  if (static_cast<int>(sizeof...(Values)) != expected) error("nombre de valeurs incorrect");
 }
 
 template <typename... Values>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "support/matrix.h"
 
@@ -55,7 +55,8 @@ TEST(PrintCoeff, AddsAPointOnlyToIntegralText) {
   const struct {
     double x;
     const char* text;
-  } cases[] = {{2, "2."}, {2.5, "2.5"}, {0.0000001, "1e-07"}, {-3, "-3."}, {1234567, "1.23457e+06"}};
+  } cases[] = {
+      {2, "2."}, {2.5, "2.5"}, {0.0000001, "1e-07"}, {-3, "-3."}, {1234567, "1.23457e+06"}};
   for (const auto& c : cases) {
     std::ostringstream output;
     Matrix::printCoeff(output, c.x);

@@ -1,12 +1,12 @@
 #include "support/params.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace regdesc {
 namespace {
@@ -116,8 +116,7 @@ TEST(ParamsLoad, ReadsBackWhatSaveWrote) {
   Params loaded;
   loaded.load(file.path.c_str());
   const std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_NE(console.find("Loading parameters from " + file.path + " ...done\n"),
-            std::string::npos);
+  EXPECT_NE(console.find("Loading parameters from " + file.path + " ...done\n"), std::string::npos);
   EXPECT_EQ(loaded.getValue("count.int"), 3.0);
   EXPECT_EQ(loaded.getValue("ratio.float"), 0.123457);
   EXPECT_STREQ(loaded.getString("label.char"), "hello world");

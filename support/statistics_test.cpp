@@ -112,7 +112,7 @@ TEST(GetScaleIndex, SearchDirectionFollowsTheSignOfTheLogScale) {
   EXPECT_EQ(getScaleIndex(std::exp(0.5f), {0, 0.25f, 0.75f}, 0), 1);
   EXPECT_EQ(getScaleIndex(std::exp(-0.5f), {-0.75f, -0.25f, 0}, 3), 1);
   EXPECT_EQ(getScaleIndex(0.5f, {-1, -0.5f}, 0), -1);
-  EXPECT_EQ(getScaleIndex(0.5f, {-1, -0.5f}, 9), 1);  // start beyond the list
+  EXPECT_EQ(getScaleIndex(0.5f, {-1, -0.5f}, 9), 1);           // start beyond the list
   EXPECT_EQ(getScaleIndex(std::exp(0.9f), {0.5f, 1}, -4), 1);  // start before the list
 }
 

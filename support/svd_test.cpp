@@ -91,9 +91,8 @@ TEST(Svd, RandomMatricesOfSeveralSizes) {
   const struct {
     int rows, cols;
     unsigned seed;
-  } cases[] = {{1, 1, 1},  {1, 4, 2},   {4, 1, 3},   {2, 2, 4},    {3, 5, 5},
-               {5, 3, 6},  {10, 10, 7}, {20, 7, 8},  {7, 20, 9},   {40, 40, 10},
-               {64, 33, 11}, {128, 128, 12}};
+  } cases[] = {{1, 1, 1},   {1, 4, 2},  {4, 1, 3},  {2, 2, 4},    {3, 5, 5},    {5, 3, 6},
+               {10, 10, 7}, {20, 7, 8}, {7, 20, 9}, {40, 40, 10}, {64, 33, 11}, {128, 128, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << " seed " << c.seed);
     const Matrix a = randomMatrix(c.rows, c.cols, c.seed);
