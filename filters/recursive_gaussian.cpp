@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "filters/filter_images.h"
 #include "filters/gaussian_kernels.h"
@@ -110,86 +110,116 @@ struct Recursion {
   }
 };
 
+// The pass along x filters row_block rows side by side, transposed into a buffer: each
+// row's recursion is a serial chain, and a block keeps several chains in flight. The
+// pass along y runs down all columns at once.
+constexpr int row_block = 16;
+// Anti-causal values kept: the current one and the four after it.
+constexpr int ring_size = 5;
+
 // Clamped line indices: before the start, the first sample; past the end, the last.
 int before(int k, int back) { return std::max(k - back, 0); }
 int after(int k, int ahead, int n) { return std::min(k + ahead, n - 1); }
 
-// Both recursions along one contiguous line of n samples: causal into y, anti-causal
-// into z, then y = (y + z) norm.
-void filterRow(const Recursion& f, const float* x, float* y, float* z, int n) {
-  if (n <= 0) return;
-  y[0] = f.startCausal * x[0];
-  for (int k = 1; k < n; ++k) {
-    if (k >= 4) {
-      y[k] = f.causal(x[k], x[k - 1], x[k - 2], x[k - 3], y[k - 1], y[k - 2], y[k - 3], y[k - 4]);
-    } else {
-      y[k] = f.causal(x[k], x[before(k, 1)], x[before(k, 2)], x[before(k, 3)], y[before(k, 1)],
-                      y[before(k, 2)], y[before(k, 3)], y[before(k, 4)]);
-    }
-  }
-  z[n - 1] = f.startAnticausal * x[n - 1];
-  for (int k = n - 2; k >= 0; --k) {
-    if (k + 4 <= n - 1) {
-      z[k] = f.anticausal(x[k + 1], x[k + 2], x[k + 3], x[k + 4], z[k + 1], z[k + 2], z[k + 3],
-                          z[k + 4]);
-    } else {
-      z[k] =
-          f.anticausal(x[after(k, 1, n)], x[after(k, 2, n)], x[after(k, 3, n)], x[after(k, 4, n)],
-                       z[after(k, 1, n)], z[after(k, 2, n)], z[after(k, 3, n)], z[after(k, 4, n)]);
-    }
-  }
-  for (int k = 0; k < n; ++k) y[k] = (y[k] + z[k]) * f.scale;
+// One causal step for `count` lines side by side: out = y+[k] from the rows of x[k],
+// x[k-1] .. x[k-3] and y+[k-1] .. y+[k-4]. The rows never overlap (restrict), which
+// lets the compiler run the lines in vector registers; each sample is still computed
+// by the same float operations in the same order.
+void causalStep(const Recursion& f, int count, const float* __restrict x0,
+                const float* __restrict x1, const float* __restrict x2, const float* __restrict x3,
+                const float* __restrict y1, const float* __restrict y2, const float* __restrict y3,
+                const float* __restrict y4, float* __restrict out) {
+  for (int c = 0; c < count; ++c)
+    out[c] = f.causal(x0[c], x1[c], x2[c], x3[c], y1[c], y2[c], y3[c], y4[c]);
 }
 
-// Both recursions down every column at once, row by row; the same arithmetic per sample
-// as filterRow.
-void filterColumns(const Recursion& f, float* const* x, float* const* y, float* const* z, int n,
-                   unsigned width) {
+// One anti-causal step: current = y-[k] from x[k+1] .. x[k+4] and y-[k+1] .. y-[k+4];
+// then out = (out + current) norm, out holding y+[k].
+void anticausalStep(const Recursion& f, int count, const float* __restrict x1,
+                    const float* __restrict x2, const float* __restrict x3,
+                    const float* __restrict x4, const float* __restrict z1,
+                    const float* __restrict z2, const float* __restrict z3,
+                    const float* __restrict z4, float* __restrict current, float* __restrict out) {
+  for (int c = 0; c < count; ++c) {
+    current[c] = f.anticausal(x1[c], x2[c], x3[c], x4[c], z1[c], z2[c], z3[c], z4[c]);
+    out[c] = (out[c] + current[c]) * f.scale;
+  }
+}
+
+// Both recursions along `count` lines side by side: line j is x[0][j] .. x[n-1][j]. The
+// causal part goes into y; the anti-causal part is kept in ring (ring_size rows of
+// count) and added as it goes: y = (y + anti-causal) norm. The rows of x, y and ring
+// must not overlap. Lines are independent, so running them side by side changes no
+// rounding.
+void filterLines(const Recursion& f, const float* const* x, float* const* y, float* ring, int n,
+                 int count) {
   if (n <= 0) return;
-  for (unsigned c = 0; c < width; ++c) y[0][c] = f.startCausal * x[0][c];
+  for (int c = 0; c < count; ++c) y[0][c] = f.startCausal * x[0][c];
   for (int k = 1; k < n; ++k) {
-    const float *x0 = x[k], *x1 = x[before(k, 1)], *x2 = x[before(k, 2)], *x3 = x[before(k, 3)];
-    const float *y1 = y[before(k, 1)], *y2 = y[before(k, 2)], *y3 = y[before(k, 3)],
-                *y4 = y[before(k, 4)];
-    float* out = y[k];
-    for (unsigned c = 0; c < width; ++c)
-      out[c] = f.causal(x0[c], x1[c], x2[c], x3[c], y1[c], y2[c], y3[c], y4[c]);
+    causalStep(f, count, x[k], x[before(k, 1)], x[before(k, 2)], x[before(k, 3)], y[before(k, 1)],
+               y[before(k, 2)], y[before(k, 3)], y[before(k, 4)], y[k]);
   }
-  for (unsigned c = 0; c < width; ++c) z[n - 1][c] = f.startAnticausal * x[n - 1][c];
+  auto z = [&](int k) { return ring + static_cast<std::size_t>(k % ring_size) * count; };
+  {
+    float* last = z(n - 1);
+    float* out = y[n - 1];
+    for (int c = 0; c < count; ++c) {
+      last[c] = f.startAnticausal * x[n - 1][c];
+      out[c] = (out[c] + last[c]) * f.scale;
+    }
+  }
   for (int k = n - 2; k >= 0; --k) {
-    const float *x1 = x[after(k, 1, n)], *x2 = x[after(k, 2, n)], *x3 = x[after(k, 3, n)],
-                *x4 = x[after(k, 4, n)];
-    const float *z1 = z[after(k, 1, n)], *z2 = z[after(k, 2, n)], *z3 = z[after(k, 3, n)],
-                *z4 = z[after(k, 4, n)];
-    float* out = z[k];
-    for (unsigned c = 0; c < width; ++c)
-      out[c] = f.anticausal(x1[c], x2[c], x3[c], x4[c], z1[c], z2[c], z3[c], z4[c]);
+    anticausalStep(f, count, x[after(k, 1, n)], x[after(k, 2, n)], x[after(k, 3, n)],
+                   x[after(k, 4, n)], z(after(k, 1, n)), z(after(k, 2, n)), z(after(k, 3, n)),
+                   z(after(k, 4, n)), z(k), y[k]);
   }
-  for (int k = 0; k < n; ++k)
-    for (unsigned c = 0; c < width; ++c) y[k][c] = (y[k][c] + z[k][c]) * f.scale;
 }
 
 enum class Lines { columns, rows };
 
 void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst, float* coef) {
   if (!checkFilterImages(src, dst, name) || coef == nullptr) return;
-  // In place: read from a copy, since the causal part is written as the line is read.
-  ImageContent copy;
-  ImageContent* source = src;
-  if (src->floatGray == dst->floatGray) {
-    copy.initFloat(src->height, src->width);
-    std::memcpy(copy.floatGray[0], src->floatGray[0], sizeof(float) * src->size);
-    source = &copy;
-  }
   const Recursion f(coef);
-  ImageContent anticausal(src->height, src->width, "float");
+  const int height = static_cast<int>(src->height), width = static_cast<int>(src->width);
+  if (height == 0 || width == 0) return;
   if (lines == Lines::columns) {
-    filterColumns(f, source->floatGray, dst->floatGray, anticausal.floatGray,
-                  static_cast<int>(src->height), src->width);
-  } else {
-    for (unsigned r = 0; r < src->height; ++r)
-      filterRow(f, source->floatGray[r], dst->floatGray[r], anticausal.floatGray[r],
-                static_cast<int>(src->width));
+    // Both recursions read every sample of a column, so filtering in place needs a
+    // copy of the source.
+    ImageContent copy;
+    const ImageContent* source = src;
+    if (src->floatGray == dst->floatGray) {
+      copy.initFloat(src->height, src->width);
+      std::copy_n(src->floatGray[0], src->size, copy.floatGray[0]);
+      source = &copy;
+    }
+    std::vector<float> ring(static_cast<std::size_t>(ring_size) * width);
+    filterLines(f, source->floatGray, dst->floatGray, ring.data(), height, width);
+    return;
+  }
+  // Rows r0 .. r0 + count - 1 are transposed into x, filtered into y and transposed
+  // back into dst, which may be src: those rows have been copied already.
+  const int block = std::min(row_block, height);
+  std::vector<float> buffer(2 * static_cast<std::size_t>(width) * block);
+  std::vector<float> ring(static_cast<std::size_t>(ring_size) * block);
+  std::vector<const float*> x(width);
+  std::vector<float*> y(width);
+  for (int r0 = 0; r0 < height; r0 += block) {
+    const int count = std::min(block, height - r0);
+    float* xs = buffer.data();
+    float* ys = xs + static_cast<std::size_t>(width) * count;
+    for (int k = 0; k < width; ++k) {
+      x[k] = xs + static_cast<std::size_t>(k) * count;
+      y[k] = ys + static_cast<std::size_t>(k) * count;
+    }
+    for (int j = 0; j < count; ++j) {
+      const float* line = src->floatGray[r0 + j];
+      for (int k = 0; k < width; ++k) xs[static_cast<std::size_t>(k) * count + j] = line[k];
+    }
+    filterLines(f, x.data(), y.data(), ring.data(), width, count);
+    for (int j = 0; j < count; ++j) {
+      float* line = dst->floatGray[r0 + j];
+      for (int k = 0; k < width; ++k) line[k] = ys[static_cast<std::size_t>(k) * count + j];
+    }
   }
 }
 
@@ -202,11 +232,6 @@ bool checkFilter(ImageContent* in, ImageContent* out, const char* name, float si
     std::cout << name << ": invalid scale " << (validScale(sigmaA) ? sigmaB : sigmaA) << std::endl;
   return true;
 }
-
-// A temporary float image of img's size.
-struct Temporary : ImageContent {
-  explicit Temporary(const ImageContent* img) : ImageContent(img->height, img->width, "float") {}
-};
 
 }  // namespace
 
@@ -258,36 +283,33 @@ void vertical(ImageContent* src, ImageContent* dst, float* coef) {
 void smooth(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "smooth", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
   set_smooth_coefficients(sigma, coef);
-  horizontal(in, &t, coef);
-  vertical(&t, out, coef);
+  horizontal(in, out, coef);
+  vertical(out, out, coef);
 }
 
 void smooth(ImageContent* in, ImageContent* out, float sigmaX, float sigmaY) {
   if (!checkFilter(in, out, "smooth", sigmaX, sigmaY)) return;
   float coef[coefficient_count];
-  Temporary t(in);
   set_smooth_coefficients(sigmaY, coef);
-  horizontal(in, &t, coef);
+  horizontal(in, out, coef);
   set_smooth_coefficients(sigmaX, coef);
-  vertical(&t, out, coef);
+  vertical(out, out, coef);
 }
 
 void dX(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dX", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
   set_smooth_coefficients(sigma, coef);
-  horizontal(in, &t, coef);
+  horizontal(in, out, coef);
   set_derive_coefficients(sigma, coef);
-  vertical(&t, out, coef);
+  vertical(out, out, coef);
 }
 
 void dY(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dY", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
+  ImageContent t(in->height, in->width, "float");
   set_smooth_coefficients(sigma, coef);
   vertical(in, &t, coef);
   set_derive_coefficients(sigma, coef);
@@ -297,17 +319,16 @@ void dY(ImageContent* in, ImageContent* out, float sigma) {
 void dXX(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dXX", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
   set_smooth_coefficients(sigma, coef);
-  horizontal(in, &t, coef);
+  horizontal(in, out, coef);
   set_second_derive_coefficients(sigma, coef);
-  vertical(&t, out, coef);
+  vertical(out, out, coef);
 }
 
 void dYY(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dYY", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
+  ImageContent t(in->height, in->width, "float");
   set_smooth_coefficients(sigma, coef);
   vertical(in, &t, coef);
   set_second_derive_coefficients(sigma, coef);
@@ -317,7 +338,7 @@ void dYY(ImageContent* in, ImageContent* out, float sigma) {
 void dXY(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dXY", sigma, sigma)) return;
   float coef[coefficient_count];
-  Temporary t(in);
+  ImageContent t(in->height, in->width, "float");
   set_derive_coefficients(sigma, coef);
   vertical(in, &t, coef);
   horizontal(&t, out, coef);
@@ -325,14 +346,14 @@ void dXY(ImageContent* in, ImageContent* out, float sigma) {
 
 void dXX_YY(ImageContent* in, ImageContent* out, float sigma) {
   if (!checkFilter(in, out, "dXX_YY", sigma, sigma)) return;
-  float coef[coefficient_count];
-  Temporary a(in), b(in);
-  set_second_derive_coefficients(sigma, coef);
-  vertical(in, &a, coef);
-  horizontal(in, &b, coef);
-  set_smooth_coefficients(sigma, coef);
-  horizontal(&a, out, coef);
-  vertical(&b, &a, coef);
+  float second[coefficient_count], smoothing[coefficient_count];
+  set_second_derive_coefficients(sigma, second);
+  set_smooth_coefficients(sigma, smoothing);
+  ImageContent a(in->height, in->width, "float"), b(in->height, in->width, "float");
+  vertical(in, &a, second);
+  horizontal(in, &b, second);
+  horizontal(&a, out, smoothing);
+  vertical(&b, &a, smoothing);
   float* sum = out->floatGray[0];
   const float* yy = a.floatGray[0];
   for (unsigned i = 0; i < out->size; ++i) sum[i] += yy[i];
@@ -341,7 +362,7 @@ void dXX_YY(ImageContent* in, ImageContent* out, float sigma) {
 void dX(ImageContent* in, ImageContent* out, float sigmaX, float sigmaY) {
   if (!checkFilter(in, out, "dX", sigmaX, sigmaY)) return;
   float coef[coefficient_count];
-  Temporary t(out);
+  ImageContent t(in->height, in->width, "float");
   set_derive_coefficients(sigmaX, coef);
   vertical(in, &t, coef);
   set_smooth_coefficients(sigmaY, coef);
@@ -351,7 +372,7 @@ void dX(ImageContent* in, ImageContent* out, float sigmaX, float sigmaY) {
 void dY(ImageContent* in, ImageContent* out, float sigmaX, float sigmaY) {
   if (!checkFilter(in, out, "dY", sigmaX, sigmaY)) return;
   float coef[coefficient_count];
-  Temporary t(in);
+  ImageContent t(in->height, in->width, "float");
   set_smooth_coefficients(sigmaX, coef);
   vertical(in, &t, coef);
   set_derive_coefficients(sigmaY, coef);
