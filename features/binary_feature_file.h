@@ -1,0 +1,28 @@
+// Binary feature files: two little-endian 32-bit words (descriptor length dim, record
+// count), then per record its 36 parameter slots and dim descriptor values as
+// little-endian IEEE 754 32-bit floats. The byte order is the same on every host.
+#pragma once
+
+#include <cstdio>
+
+#include "features/feature_descriptor.h"
+
+namespace regdesc {
+
+// Writes the non-null records of list to a new file, with progress on standard output.
+// A file that can't be created or written ends the process with status 1.
+void saveBinFeatures(const FeatureList& list, const char* fileName);
+// Writes the records to an open stream, which the caller closes. dim is the first
+// record's size; every record is written with dim values (cut, or padded with zeros)
+// and dim in its size slot. False when a write failed.
+bool saveBinFeatures(const FeatureList& list, FILE* stream);
+
+// Appends the records of a file to list. A file that can't be opened ends the process
+// with status 1.
+void loadBinFeatures(const char* fileName, FeatureList& list);
+// Appends the records read from an open stream, which the caller closes. Only complete
+// records are appended: a file shorter than its header says gives the records it holds
+// and a warning line. Every record read has size = dim, the number of values it holds.
+void loadBinFeatures(FILE* stream, FeatureList& list);
+
+}  // namespace regdesc
