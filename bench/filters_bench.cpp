@@ -3,7 +3,9 @@
 // not depend on sigma. A plain image copy is the baseline of the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 #include "filters/fixed_kernel_filters.h"
 #include "filters/recursive_gaussian.h"
@@ -53,6 +55,36 @@ void BM_RecursiveSmooth(benchmark::State& state) {
   reportPixels(state, in);
 }
 BENCHMARK(BM_RecursiveSmooth)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// CPU seconds of this thread: other processes on the machine do not count.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The three scales timed in turn inside one run, so that the state of the machine hits
+// them alike; reports the slowest over the fastest total (1.15 at most is the aim).
+void BM_RecursiveSmoothScaleSpread(benchmark::State& state) {
+  const float sigmas[] = {1.0f, 4.0f, 16.0f};
+  double seconds[3] = {0, 0, 0};
+  regdesc::ImageContent in(bench_side, bench_side, "float"), out(bench_side, bench_side, "float");
+  fillTexture(in);
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      const double start = threadSeconds();
+      regdesc::deriche::smooth(&in, &out, sigmas[i]);
+      benchmark::DoNotOptimize(out.floatGray[0]);
+      benchmark::ClobberMemory();
+      seconds[i] += threadSeconds() - start;
+    }
+  }
+  state.counters["slowest/fastest"] =
+      *std::max_element(seconds, seconds + 3) / *std::min_element(seconds, seconds + 3);
+  state.counters["sigma4/sigma1"] = seconds[1] / seconds[0];
+  state.counters["sigma16/sigma1"] = seconds[2] / seconds[0];
+}
+BENCHMARK(BM_RecursiveSmoothScaleSpread)->Unit(benchmark::kMillisecond);
 
 void BM_RecursiveDX(benchmark::State& state) {
   regdesc::ImageContent in(bench_side, bench_side, "float"), out(bench_side, bench_side, "float");
