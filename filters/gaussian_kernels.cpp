@@ -231,7 +231,10 @@ GaussianKernels gaussianKernels() {
 }
 
 bool validGaussScale(float sigma) {
-  return std::isfinite(sigma) && sigma > 0 &&
+  if (!std::isfinite(sigma) || sigma <= 0) return false;
+  // The fourth-order tables divide by s^4 = sigma^8: it must not round to 0.
+  const float s = sigma * sigma;
+  return s * s * s * s > 0 &&
          rintf(table_reach * sigma) <= static_cast<float>(max_gauss_half_width);
 }
 

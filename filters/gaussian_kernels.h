@@ -56,7 +56,8 @@ struct GaussianKernels {
 GaussianKernels gaussianKernels();
 
 // True for a finite sigma > 0 whose half-width rintf(3 sigma) is at most
-// max_gauss_half_width.
+// max_gauss_half_width and whose eighth power sigma^8 (a divisor of the fourth-order
+// tables) does not round to 0 in float: sigma from about 2e-5 up to about 341.
 bool validGaussScale(float sigma);
 
 // Table builders. Each first makes the base table match sigma, then builds its own table

@@ -51,8 +51,12 @@ TEST(InitGauss, SigmaHalfHasNoFolding) {
 TEST(InitGauss, RejectsScalesItCannotBuild) {
   initGauss(1.5f);
   const GaussianKernels before = gaussianKernels();
-  const float cases[] = {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), 400.0f};
+  const float cases[] = {0.0f,
+                         -1.0f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         400.0f,
+                         1e-30f};
   for (const float sigma : cases) {
     SCOPED_TRACE(sigma);
     testing::internal::CaptureStdout();
