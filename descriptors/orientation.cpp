@@ -47,38 +47,33 @@ inline void vote(float* hist, float theta, float m, float w) {
   voteAt(hist, histogramPosition(theta), m, w);
 }
 
-// Votes gathered along one image row, then entered in the order they were gathered:
-// their histogram positions are computed together (the compiler vectorises that loop),
-// the bins are then filled one vote at a time.
+// Votes of one run of samples of a row, entered in column order. Their histogram
+// positions are computed together (the compiler vectorises that loop); samples that do
+// not vote get magnitude 0, which adds exactly 0 to their bins, so the bins are filled
+// without branches.
 class RowVotes {
  public:
-  void reserve(std::size_t n) {
-    if (m_.size() < n) {
-      m_.resize(n);
-      theta_.resize(n);
-      w_.resize(n);
-      t_.resize(n);
+  void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
+    if (static_cast<int>(t_.size()) < count) {
+      t_.resize(count);
+      m_.resize(count);
     }
-    count_ = 0;
-  }
-  // Keeps the vote only when it counts; written without a branch.
-  void add(bool counts, float m, float theta, float w) {
-    m_[count_] = m;
-    theta_[count_] = theta;
-    w_[count_] = w;
-    count_ += counts;
-  }
-  void enter(float* hist) {
     float* t = t_.data();
-    const float* theta = theta_.data();
-    for (std::size_t k = 0; k < count_; ++k) t[k] = histogramPosition(theta[k]);
-    for (std::size_t k = 0; k < count_; ++k) voteAt(hist, t[k], m_[k], w_[k]);
-    count_ = 0;
+    float* voting = m_.data();
+    for (int k = 0; k < count; ++k) {
+      const float position = histogramPosition(theta[k]);
+      // A position that is not a number (an orientation that is none) does not vote.
+      const bool valid = static_cast<int>(position >= 0) & static_cast<int>(position <= orientation_bins + 1);
+      const bool votes = valid & static_cast<int>(m[k] > 1);
+      const float mk = m[k];
+      voting[k] = votes ? mk : 0.0f;
+      t[k] = valid ? position : 0.0f;
+    }
+    for (int k = 0; k < count; ++k) voteAt(hist, t[k], voting[k], w[k]);
   }
 
  private:
-  std::vector<float> m_, theta_, w_, t_;
-  std::size_t count_ = 0;
+  std::vector<float> t_, m_;
 };
 
 // gauss_100 index of offset (i, j): (int)(d / radius * 100 + 0.5) with d = sqrt(i^2 + j^2)
@@ -88,36 +83,36 @@ inline int distanceCode(long long i, long long j, int radius) {
   return static_cast<int>(std::min(d / radius * 100 + 0.5, 1000.0));
 }
 
-// The same index for every offset (i, j) of a window,
-// d = sqrt(i^2 + j^2) in double; outside_circle where k > 99. One quadrant is kept
-// (k depends on |i| and |j| only). Built once per radius, so that no square root is
-// taken per sample.
+// The gauss_100 weights of the circle of one radius, row by row: row offset i holds
+// the columns -J(i) .. J(i) whose index is below 100 (a run, since the index grows
+// with |j|). Built once per radius, so that no square root is taken per sample.
 class DistanceWeights {
  public:
-  static constexpr unsigned char outside_circle = 255;
-
-  explicit DistanceWeights(int radius) : side_(radius + 1) {
-    codes_.resize(static_cast<std::size_t>(side_) * side_);
+  explicit DistanceWeights(int radius) : radius_(radius) {
+    halfWidth_.resize(radius + 1);
+    offset_.resize(radius + 1);
     for (int i = 0; i <= radius; ++i) {
-      for (int j = 0; j <= radius; ++j) {
-        const int k = distanceCode(i, j, radius);
-        codes_[static_cast<std::size_t>(i) * side_ + j] =
-            k < gauss_100_size ? static_cast<unsigned char>(k) : outside_circle;
-      }
+      int J = -1;
+      while (J < radius && distanceCode(i, J + 1, radius) < gauss_100_size) ++J;
+      halfWidth_[i] = J;
+      offset_[i] = weights_.size() + (J >= 0 ? J : 0);
+      for (int j = -J; j <= J; ++j) weights_.push_back(gauss_100[distanceCode(i, j, radius)]);
     }
   }
-  // Codes of row offset i, indexed by |j|.
-  const unsigned char* row(long long i) const {
-    return &codes_[static_cast<std::size_t>(i < 0 ? -i : i) * side_];
-  }
+  // Largest |j| inside the circle on row offset i, or -1.
+  int halfWidth(long long i) const { return halfWidth_[i < 0 ? -i : i]; }
+  // Weights of row offset i, indexed by j from -halfWidth(i) to halfWidth(i).
+  const float* row(long long i) const { return &weights_[offset_[i < 0 ? -i : i]]; }
 
  private:
-  int side_;
-  std::vector<unsigned char> codes_;
+  int radius_;
+  std::vector<int> halfWidth_;
+  std::vector<std::size_t> offset_;
+  std::vector<float> weights_;
 };
 
-// Tables of radii up to this are kept (at most about 0.7 MB in all); larger radii,
-// rare in practice, compute the index per sample.
+// Tables of radii up to this are kept (a few MB if every radius is used); larger
+// radii, rare in practice, compute the weights of the rows they visit.
 constexpr int cached_radius_limit = 128;
 
 const DistanceWeights& distanceWeights(int radius) {
@@ -168,25 +163,29 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
   const long long jLast = std::min<long long>(radius, width - 1 - x);
   if (iFirst <= iLast && jFirst <= jLast) {
     static thread_local RowVotes votes;
-    votes.reserve(static_cast<std::size_t>(jLast - jFirst + 2));  // + 1 for a discarded write
-    const auto voteRows = [&](auto codeOf) {
-      for (long long i = iFirst; i <= iLast; ++i) {
-        const float* m = magnitude->floatGray[y + i];
-        const float* o = orientation->floatGray[y + i];
-        for (long long j = jFirst; j <= jLast; ++j) {
-          const float mj = m[x + j];
-          const int k = codeOf(i, j);
-          const bool counts = static_cast<int>(mj > 1) & static_cast<int>(k < gauss_100_size);
-          votes.add(counts, mj, o[x + j], gauss_100[counts ? k : 0]);
+    static thread_local std::vector<float> rowWeights;
+    const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
+    for (long long i = iFirst; i <= iLast; ++i) {
+      long long first = jFirst, last = jLast;
+      const float* w;
+      if (table != nullptr) {
+        // The columns outside the circle do not vote: visit the run inside it.
+        const long long J = table->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        w = table->row(i) + first;
+      } else {
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        for (long long j = first; j <= last; ++j) {
+          const int k = distanceCode(i, j, radius);
+          rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
         }
-        votes.enter(hist);
+        w = rowWeights.data();
       }
-    };
-    if (radius <= cached_radius_limit) {
-      const DistanceWeights& weights = distanceWeights(radius);
-      voteRows([&](long long i, long long j) { return int{weights.row(i)[j < 0 ? -j : j]}; });
-    } else {
-      voteRows([&](long long i, long long j) { return distanceCode(i, j, radius); });
+      const long long column = x + first;
+      votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
+                  static_cast<int>(last - first + 1));
     }
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "descriptors/patch_mask.h"
 #include "descriptors/type_codes.h"
 #include "filters/gradient.h"
@@ -43,23 +47,139 @@ inline float* paddedCell(float* bins, int r, int c) {
   return bins + ((r + 1) * padded_side + (c + 1)) * sift_ori_bins;
 }
 
-// Per-window scratch rows, kept between calls so that no sample allocates.
+// Per-window scratch rows, kept between calls so that no sample allocates. The
+// columns arrays are indexed by column offset; the sample arrays by the samples of a
+// row that fall inside the grid, in column order.
 struct SamplerScratch {
   std::vector<float> sinColumn, cosColumn, rx, cx;
-  std::vector<int> valid;
+  std::vector<float> m;                          // magnitudes weighted by the mask
+  std::vector<float> share[8];                   // the eight bin shares per sample
+  std::vector<int> cell, bin0, bin1;             // where they go
   void resize(int columns) {
-    sinColumn.resize(columns);
-    cosColumn.resize(columns);
-    rx.resize(columns);
-    cx.resize(columns);
-    valid.resize(columns);
+    const std::size_t n = static_cast<std::size_t>(columns);
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 4);
+    for (std::vector<int>* v : {&cell, &bin0, &bin1}) v->resize(n + 4);
+    for (std::vector<float>& v : share) v.resize(n + 4);  // room for a last group of 4
   }
 };
 
+// A run of samples of a row that lie inside the grid, and where their bin shares go.
+struct SampleShares {
+  const float* m;    // weighted magnitudes
+  const float* ori;  // orientations
+  const float* rx;   // grid positions, inside (-1, 4)
+  const float* cx;
+  float angle;
+  int* cell;         // padded-grid offset of cell (ri, ci)
+  int* bin0;         // orientation bins oi and oi + 1, wrapped
+  int* bin1;
+  float* share[8];   // (r, c, o) shares in PlaceInIndex order: r outer, o inner
+};
+
+// PlaceInIndex's arithmetic for sample t (SIFT grid, angle within [-pi, pi]).
+inline void computeShares(SampleShares& s, int t) {
+  float o = s.ori[t] - s.angle;
+  o += sift_range * static_cast<float>(o < 0);  // one turn at most
+  // An orientation that is not a number adds nothing (its shares become 0).
+  const bool usable = static_cast<int>(o >= 0) & static_cast<int>(o <= sift_range);
+  const float mt = s.m[t];
+  const float m = usable ? mt : 0.0f;
+  o = usable ? o : 0.0f;
+  const float rx = s.rx[t], cx = s.cx[t];
+  const float ob = static_cast<float>(sift_ori_bins) * o / sift_range;
+  const int ri = gridIndex(rx), ci = gridIndex(cx), oi = static_cast<int>(ob);
+  const float fr = rx - static_cast<float>(ri);
+  const float fc = cx - static_cast<float>(ci);
+  const float fo = ob - static_cast<float>(oi);
+  // Kept in double: these products are rounded once, to float. (A product of two
+  // floats is exact in double, so m * fr and wr * fc are plain float products.)
+  const float wr0 = static_cast<float>(static_cast<double>(m) * (1.0 - fr));
+  const float wr1 = m * fr;
+  const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
+  const float w01 = wr0 * fc;
+  const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
+  const float w11 = wr1 * fc;
+  const float keep = 1 - fo;
+  s.share[0][t] = w00 * keep;
+  s.share[1][t] = w00 * fo;
+  s.share[2][t] = w01 * keep;
+  s.share[3][t] = w01 * fo;
+  s.share[4][t] = w10 * keep;
+  s.share[5][t] = w10 * fo;
+  s.share[6][t] = w11 * keep;
+  s.share[7][t] = w11 * fo;
+  s.cell[t] = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
+  // oi is 0..8; bin 8 is bin 0. For oi = 8 the share of bin oi + 1 is 0 and may go
+  // anywhere.
+  s.bin0[t] = oi & (sift_ori_bins - 1);
+  s.bin1[t] = (oi + 1) & (sift_ori_bins - 1);
+}
+
+#ifdef __SSE2__
+// (float)((double)a * (1.0 - (double)f)) for four lanes: each product rounded once in
+// double, then to float, exactly as computeShares does it.
+inline __m128 mulOneMinusInDouble(__m128 a, __m128 f) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(a), _mm_sub_pd(one, _mm_cvtps_pd(f)));
+  const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)),
+                                  _mm_sub_pd(one, _mm_cvtps_pd(_mm_movehl_ps(f, f))));
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// computeShares for samples t .. t + 3; vector and scalar float operations round
+// alike, so the shares are the same bits.
+inline void computeSharesOf4(SampleShares& s, int t) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 range = _mm_set1_ps(sift_range);
+  __m128 o = _mm_sub_ps(_mm_loadu_ps(s.ori + t), _mm_set1_ps(s.angle));
+  o = _mm_add_ps(o, _mm_and_ps(_mm_cmplt_ps(o, zero), range));
+  const __m128 usable = _mm_and_ps(_mm_cmpge_ps(o, zero), _mm_cmple_ps(o, range));
+  const __m128 m = _mm_and_ps(usable, _mm_loadu_ps(s.m + t));
+  o = _mm_and_ps(usable, o);
+  const __m128 rx = _mm_loadu_ps(s.rx + t), cx = _mm_loadu_ps(s.cx + t);
+  const __m128 ob = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(sift_ori_bins)), o), range);
+  // floor of a grid position above -1: truncation, less 1 below 0 (the mask is -1).
+  const __m128i ri = _mm_add_epi32(_mm_cvttps_epi32(rx), _mm_castps_si128(_mm_cmplt_ps(rx, zero)));
+  const __m128i ci = _mm_add_epi32(_mm_cvttps_epi32(cx), _mm_castps_si128(_mm_cmplt_ps(cx, zero)));
+  const __m128i oi = _mm_cvttps_epi32(ob);
+  const __m128 fr = _mm_sub_ps(rx, _mm_cvtepi32_ps(ri));
+  const __m128 fc = _mm_sub_ps(cx, _mm_cvtepi32_ps(ci));
+  const __m128 fo = _mm_sub_ps(ob, _mm_cvtepi32_ps(oi));
+  const __m128 wr0 = mulOneMinusInDouble(m, fr);
+  const __m128 wr1 = _mm_mul_ps(m, fr);
+  const __m128 w00 = mulOneMinusInDouble(wr0, fc);
+  const __m128 w01 = _mm_mul_ps(wr0, fc);
+  const __m128 w10 = mulOneMinusInDouble(wr1, fc);
+  const __m128 w11 = _mm_mul_ps(wr1, fc);
+  const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), fo);
+  _mm_storeu_ps(s.share[0] + t, _mm_mul_ps(w00, keep));
+  _mm_storeu_ps(s.share[1] + t, _mm_mul_ps(w00, fo));
+  _mm_storeu_ps(s.share[2] + t, _mm_mul_ps(w01, keep));
+  _mm_storeu_ps(s.share[3] + t, _mm_mul_ps(w01, fo));
+  _mm_storeu_ps(s.share[4] + t, _mm_mul_ps(w10, keep));
+  _mm_storeu_ps(s.share[5] + t, _mm_mul_ps(w10, fo));
+  _mm_storeu_ps(s.share[6] + t, _mm_mul_ps(w11, keep));
+  _mm_storeu_ps(s.share[7] + t, _mm_mul_ps(w11, fo));
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i row = _mm_add_epi32(ri, one);
+  const __m128i column = _mm_add_epi32(ci, one);
+  // (row * 6 + column) * 8
+  const __m128i rowTimesSix = _mm_add_epi32(_mm_slli_epi32(row, 2), _mm_slli_epi32(row, 1));
+  static_assert(padded_side == 6 && sift_ori_bins == 8, "shift arithmetic assumes the SIFT grid");
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.cell + t),
+                   _mm_slli_epi32(_mm_add_epi32(rowTimesSix, column), 3));
+  const __m128i mask = _mm_set1_epi32(sift_ori_bins - 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin0 + t), _mm_and_si128(oi, mask));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin1 + t), _mm_and_si128(_mm_add_epi32(oi, one), mask));
+}
+#endif
+
 // KeySample's loop for the SIFT geometry and an angle within [-pi, pi], where the
-// relative orientation needs at most one turn added. Grid positions of a row are
-// computed together (the compiler vectorises them), the samples inside the grid are
-// gathered, then placed one by one in row-major order.
+// relative orientation needs at most one turn added. Per row: the grid positions are
+// computed together, the run of samples inside the grid found, their eight bin shares
+// computed four at a time (vector and scalar float operations round alike), then the
+// shares are added to the bins one sample after the other, in row-major order as the
+// plain loop does.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   const int R = window.R;
   // Kept in double, stored as float: part of the result.
@@ -75,7 +195,10 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   float* const cosColumn = scratch.cosColumn.data();
   float* const rxRow = scratch.rx.data();
   float* const cxRow = scratch.cx.data();
-  int* const valid = scratch.valid.data();
+  float* const sm = scratch.m.data();
+  int* const cellOf = scratch.cell.data();
+  int* const bin0 = scratch.bin0.data();
+  int* const bin1 = scratch.bin1.data();
   for (int k = 0; k < columns; ++k) {
     const float dx = static_cast<float>(window.dxFirst + k);
     cosColumn[k] = cs * dx;
@@ -96,56 +219,48 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
       rxRow[k] = static_cast<float>(b * (csdy - sinColumn[k]) + h);
       cxRow[k] = static_cast<float>(b * (cosColumn[k] + sndy) + h);
     }
-    int count = 0;
-    for (int k = 0; k < columns; ++k) {
-      valid[count] = k;
-      // Bitwise: the test is taken for every sample, without branches.
-      count += static_cast<int>(rxRow[k] > -1) & static_cast<int>(rxRow[k] < upper) &
-               static_cast<int>(cxRow[k] > -1) & static_cast<int>(cxRow[k] < upper);
-    }
-    if (count == 0) continue;
-    const long long first = window.centreColumn + window.dxFirst;  // first column visited
+    // Grid positions are monotonic along a row (each rounding step is), so the samples
+    // inside the grid form one run of columns: find its two ends.
+    const auto insideGrid = [&](int k) {
+      return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
+    };
+    int kFirst = 0;
+    while (kFirst < columns && !insideGrid(kFirst)) ++kFirst;
+    if (kFirst == columns) continue;
+    int kLast = columns - 1;
+    while (!insideGrid(kLast)) --kLast;
+    const int count = kLast - kFirst + 1;
+    const long long first = window.centreColumn + window.dxFirst + kFirst;  // first column used
     const float* magnitudeRow = window.magnitude[window.centreRow + dy] + first;
     const float* orientationRow = window.orientation[window.centreRow + dy] + first;
-    const float* maskRow = window.mask != nullptr ? window.mask[R + dy] + (R + window.dxFirst) : nullptr;
-    for (int t = 0; t < count; ++t) {
-      const int k = valid[t];
-      float m = magnitudeRow[k];
-      if (maskRow != nullptr) m *= maskRow[k];
-      float o = orientationRow[k] - angle;
-      o += sift_range * static_cast<float>(o < 0);  // one turn at most; without a branch
-      if (!(o >= 0 && o <= sift_range)) continue;  // not a finite orientation
-      const float rx = rxRow[k], cx = cxRow[k];
-      const float ob = static_cast<float>(sift_ori_bins) * o / sift_range;
-      const int ri = gridIndex(rx), ci = gridIndex(cx), oi = static_cast<int>(ob);
-      const float fr = rx - static_cast<float>(ri);
-      const float fc = cx - static_cast<float>(ci);
-      const float fo = ob - static_cast<float>(oi);
-      // Kept in double: these products are rounded once, to float. (A product of two
-      // floats is exact in double, so m * fr and wr * fc are plain float products.)
-      const float wr0 = static_cast<float>(static_cast<double>(m) * (1.0 - fr));
-      const float wr1 = m * fr;
-      const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
-      const float w01 = wr0 * fc;
-      const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
-      const float w11 = wr1 * fc;
-      const float keep = 1 - fo;
-      // oi is 0..8; bin 8 is bin 0. For oi = 8 the share of bin oi + 1 is 0 and may
-      // go anywhere.
-      const int o0 = oi & (sift_ori_bins - 1);
-      const int o1 = (oi + 1) & (sift_ori_bins - 1);
-      float* c00 = paddedCell(bins, ri, ci);
+    const float* m = magnitudeRow;
+    if (window.mask != nullptr) {
+      const float* maskRow = window.mask[R + dy] + (R + window.dxFirst + kFirst);
+      for (int t = 0; t < count; ++t) sm[t] = magnitudeRow[t] * maskRow[t];
+      m = sm;
+    }
+    SampleShares shares{m, orientationRow, rxRow + kFirst, cxRow + kFirst, angle, cellOf, bin0, bin1, {}};
+    for (int j = 0; j < 8; ++j) shares.share[j] = scratch.share[j].data();
+    int t = 0;
+#ifdef __SSE2__
+    for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+#endif
+    for (; t < count; ++t) computeShares(shares, t);
+    float* const* share = shares.share;
+    for (t = 0; t < count; ++t) {
+      float* c00 = bins + cellOf[t];
       float* c01 = c00 + sift_ori_bins;
       float* c10 = c00 + padded_side * sift_ori_bins;
       float* c11 = c10 + sift_ori_bins;
-      c00[o0] += w00 * keep;
-      c00[o1] += w00 * fo;
-      c01[o0] += w01 * keep;
-      c01[o1] += w01 * fo;
-      c10[o0] += w10 * keep;
-      c10[o1] += w10 * fo;
-      c11[o0] += w11 * keep;
-      c11[o1] += w11 * fo;
+      const int o0 = bin0[t], o1 = bin1[t];
+      c00[o0] += share[0][t];
+      c00[o1] += share[1][t];
+      c01[o0] += share[2][t];
+      c01[o1] += share[3][t];
+      c10[o0] += share[4][t];
+      c10[o1] += share[5][t];
+      c11[o0] += share[6][t];
+      c11[o1] += share[7][t];
     }
   }
   for (int r = 0; r < sift_index_size; ++r) {

@@ -227,7 +227,9 @@ TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
     const std::vector<std::string> out = lines(readFile(path("out.txt")));
     // One line per region in mode 0; at least one in mode 2 (several angles possible).
     ASSERT_GE(out.size(), 9u);
-    if (std::string(mode) == "0") EXPECT_EQ(out.size(), 9u);
+    if (std::string(mode) == "0") {
+      EXPECT_EQ(out.size(), 9u);
+    }
     EXPECT_EQ(out[1], std::to_string(out.size() - 2));
     EXPECT_EQ(lines(readFile(path("out.txt.angle"))).size(), out.size() - 2);
     // Regions with nothing to sample give zeros.
