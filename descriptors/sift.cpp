@@ -53,13 +53,13 @@ inline float* paddedCell(float* bins, int r, int c) {
 struct SamplerScratch {
   std::vector<float> sinColumn, cosColumn, rx, cx;
   std::vector<float> m;                          // magnitudes weighted by the mask
-  std::vector<float> share[8];                   // the eight bin shares per sample
-  std::vector<int> cell, bin0, bin1;             // where they go
+  std::vector<float> share;                      // eight bin shares per sample
+  std::vector<int> bin;                          // where they go: two per sample
   void resize(int columns) {
     const std::size_t n = static_cast<std::size_t>(columns);
     for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 4);
-    for (std::vector<int>* v : {&cell, &bin0, &bin1}) v->resize(n + 4);
-    for (std::vector<float>& v : share) v.resize(n + 4);  // room for a last group of 4
+    share.resize(8 * (n + 4));  // room for a last group of 4
+    bin.resize(2 * (n + 4));
   }
 };
 
@@ -70,10 +70,11 @@ struct SampleShares {
   const float* rx;   // grid positions, inside (-1, 4)
   const float* cx;
   float angle;
-  int* cell;         // padded-grid offset of cell (ri, ci)
-  int* bin0;         // orientation bins oi and oi + 1, wrapped
-  int* bin1;
-  float* share[8];   // (r, c, o) shares in PlaceInIndex order: r outer, o inner
+  // Per sample: the offsets in the padded grid of bins (ri, ci, oi) and
+  // (ri, ci, oi + 1), orientation wrapped; the other six bins follow from them.
+  int* bin;
+  // Per sample: the eight (r, c, o) shares in PlaceInIndex order, r outer, o inner.
+  float* share;
 };
 
 // PlaceInIndex's arithmetic for sample t (SIFT grid, angle within [-pi, pi]).
@@ -100,19 +101,20 @@ inline void computeShares(SampleShares& s, int t) {
   const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
   const float w11 = wr1 * fc;
   const float keep = 1 - fo;
-  s.share[0][t] = w00 * keep;
-  s.share[1][t] = w00 * fo;
-  s.share[2][t] = w01 * keep;
-  s.share[3][t] = w01 * fo;
-  s.share[4][t] = w10 * keep;
-  s.share[5][t] = w10 * fo;
-  s.share[6][t] = w11 * keep;
-  s.share[7][t] = w11 * fo;
-  s.cell[t] = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
+  float* share = s.share + 8 * t;
+  share[0] = w00 * keep;
+  share[1] = w00 * fo;
+  share[2] = w01 * keep;
+  share[3] = w01 * fo;
+  share[4] = w10 * keep;
+  share[5] = w10 * fo;
+  share[6] = w11 * keep;
+  share[7] = w11 * fo;
+  const int cell = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
   // oi is 0..8; bin 8 is bin 0. For oi = 8 the share of bin oi + 1 is 0 and may go
   // anywhere.
-  s.bin0[t] = oi & (sift_ori_bins - 1);
-  s.bin1[t] = (oi + 1) & (sift_ori_bins - 1);
+  s.bin[2 * t] = cell + (oi & (sift_ori_bins - 1));
+  s.bin[2 * t + 1] = cell + ((oi + 1) & (sift_ori_bins - 1));
 }
 
 #ifdef __SSE2__
@@ -152,25 +154,35 @@ inline void computeSharesOf4(SampleShares& s, int t) {
   const __m128 w10 = mulOneMinusInDouble(wr1, fc);
   const __m128 w11 = _mm_mul_ps(wr1, fc);
   const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), fo);
-  _mm_storeu_ps(s.share[0] + t, _mm_mul_ps(w00, keep));
-  _mm_storeu_ps(s.share[1] + t, _mm_mul_ps(w00, fo));
-  _mm_storeu_ps(s.share[2] + t, _mm_mul_ps(w01, keep));
-  _mm_storeu_ps(s.share[3] + t, _mm_mul_ps(w01, fo));
-  _mm_storeu_ps(s.share[4] + t, _mm_mul_ps(w10, keep));
-  _mm_storeu_ps(s.share[5] + t, _mm_mul_ps(w10, fo));
-  _mm_storeu_ps(s.share[6] + t, _mm_mul_ps(w11, keep));
-  _mm_storeu_ps(s.share[7] + t, _mm_mul_ps(w11, fo));
+  // Shares by kind, four samples each, turned into eight shares per sample.
+  __m128 s0 = _mm_mul_ps(w00, keep), s1 = _mm_mul_ps(w00, fo);
+  __m128 s2 = _mm_mul_ps(w01, keep), s3 = _mm_mul_ps(w01, fo);
+  __m128 s4 = _mm_mul_ps(w10, keep), s5 = _mm_mul_ps(w10, fo);
+  __m128 s6 = _mm_mul_ps(w11, keep), s7 = _mm_mul_ps(w11, fo);
+  _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+  _MM_TRANSPOSE4_PS(s4, s5, s6, s7);
+  float* share = s.share + 8 * t;
+  _mm_storeu_ps(share, s0);
+  _mm_storeu_ps(share + 4, s4);
+  _mm_storeu_ps(share + 8, s1);
+  _mm_storeu_ps(share + 12, s5);
+  _mm_storeu_ps(share + 16, s2);
+  _mm_storeu_ps(share + 20, s6);
+  _mm_storeu_ps(share + 24, s3);
+  _mm_storeu_ps(share + 28, s7);
   const __m128i one = _mm_set1_epi32(1);
   const __m128i row = _mm_add_epi32(ri, one);
   const __m128i column = _mm_add_epi32(ci, one);
   // (row * 6 + column) * 8
   const __m128i rowTimesSix = _mm_add_epi32(_mm_slli_epi32(row, 2), _mm_slli_epi32(row, 1));
   static_assert(padded_side == 6 && sift_ori_bins == 8, "shift arithmetic assumes the SIFT grid");
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.cell + t),
-                   _mm_slli_epi32(_mm_add_epi32(rowTimesSix, column), 3));
+  const __m128i cell = _mm_slli_epi32(_mm_add_epi32(rowTimesSix, column), 3);
   const __m128i mask = _mm_set1_epi32(sift_ori_bins - 1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin0 + t), _mm_and_si128(oi, mask));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin1 + t), _mm_and_si128(_mm_add_epi32(oi, one), mask));
+  const __m128i bin0 = _mm_add_epi32(cell, _mm_and_si128(oi, mask));
+  const __m128i bin1 = _mm_add_epi32(cell, _mm_and_si128(_mm_add_epi32(oi, one), mask));
+  // Interleaved: bin0 and bin1 of each sample side by side.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin + 2 * t), _mm_unpacklo_epi32(bin0, bin1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin + 2 * t + 4), _mm_unpackhi_epi32(bin0, bin1));
 }
 #endif
 
@@ -196,9 +208,6 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   float* const rxRow = scratch.rx.data();
   float* const cxRow = scratch.cx.data();
   float* const sm = scratch.m.data();
-  int* const cellOf = scratch.cell.data();
-  int* const bin0 = scratch.bin0.data();
-  int* const bin1 = scratch.bin1.data();
   for (int k = 0; k < columns; ++k) {
     const float dx = static_cast<float>(window.dxFirst + k);
     cosColumn[k] = cs * dx;
@@ -239,28 +248,26 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
       for (int t = 0; t < count; ++t) sm[t] = magnitudeRow[t] * maskRow[t];
       m = sm;
     }
-    SampleShares shares{m, orientationRow, rxRow + kFirst, cxRow + kFirst, angle, cellOf, bin0, bin1, {}};
-    for (int j = 0; j < 8; ++j) shares.share[j] = scratch.share[j].data();
+    SampleShares shares{m, orientationRow, rxRow + kFirst, cxRow + kFirst, angle,
+                        scratch.bin.data(), scratch.share.data()};
     int t = 0;
 #ifdef __SSE2__
     for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
 #endif
     for (; t < count; ++t) computeShares(shares, t);
-    float* const* share = shares.share;
+    constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
     for (t = 0; t < count; ++t) {
-      float* c00 = bins + cellOf[t];
-      float* c01 = c00 + sift_ori_bins;
-      float* c10 = c00 + padded_side * sift_ori_bins;
-      float* c11 = c10 + sift_ori_bins;
-      const int o0 = bin0[t], o1 = bin1[t];
-      c00[o0] += share[0][t];
-      c00[o1] += share[1][t];
-      c01[o0] += share[2][t];
-      c01[o1] += share[3][t];
-      c10[o0] += share[4][t];
-      c10[o1] += share[5][t];
-      c11[o0] += share[6][t];
-      c11[o1] += share[7][t];
+      const float* share = shares.share + 8 * t;
+      float* b0 = bins + shares.bin[2 * t];
+      float* b1 = bins + shares.bin[2 * t + 1];
+      b0[0] += share[0];
+      b1[0] += share[1];
+      b0[next_column] += share[2];
+      b1[next_column] += share[3];
+      b0[next_row] += share[4];
+      b1[next_row] += share[5];
+      b0[next_row + next_column] += share[6];
+      b1[next_row + next_column] += share[7];
     }
   }
   for (int r = 0; r < sift_index_size; ++r) {

@@ -54,7 +54,7 @@ TEST(GradAngle, ConstantAndTinyImagesGiveZeros) {
   struct Case { unsigned rows, columns; };
   for (const Case& c : {Case{4, 4}, Case{2, 9}, Case{9, 1}, Case{1, 1}}) {
     SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns);
-    std::unique_ptr<ImageContent> in(makeImage(c.rows, c.columns, [](int r, int col) {
+    std::unique_ptr<ImageContent> in(makeImage(c.rows, c.columns, [&c](int r, int col) {
       return c.rows >= 3 && c.columns >= 3 ? 7.0f : static_cast<float>(r * 5 + col);
     }));
     ImageContent magnitude(c.rows, c.columns, "float", -1.0f), orientation(c.rows, c.columns, "float", -1.0f);
