@@ -13,14 +13,19 @@ namespace regdesc {
 
 namespace {
 
-// False, with a line naming the first record that is null or holds fewer than n values.
+// False, with a line naming the first record that is missing or holds fewer than n
+// values.
 bool allHoldValues(const FeatureList& list, int n) {
   for (std::size_t r = 0; r < list.size(); r++) {
     const FeatureDescriptor* record = list[r];
-    if (record == nullptr || record->vec == nullptr || record->getSize() < n) {
-      std::cout << "pcaBase: record " << r << " holds "
-                << (record == nullptr || record->vec == nullptr ? 0 : record->getSize())
-                << " values, expected " << n << std::endl;
+    if (record == nullptr) {
+      std::cout << "pcaBase: record " << r << " is missing" << std::endl;
+      return false;
+    }
+    const int held = record->vec == nullptr ? 0 : record->getSize();
+    if (held < n) {
+      std::cout << "pcaBase: record " << r << " holds " << held << " values, expected " << n
+                << std::endl;
       return false;
     }
   }
@@ -37,6 +42,10 @@ void pcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, in
     std::cout << "Too few features for pca" << std::endl;
     return;
   }
+  if (list[0] == nullptr) {
+    allHoldValues(list, n);
+    return;
+  }
   if (n < newDim) {
     std::cout << "pcaBase dim > newdim " << n << " new  " << newDim << std::endl;
     std::exit(1);
@@ -45,7 +54,11 @@ void pcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, in
     std::cout << "pcaBase: new dimension " << newDim << " is negative" << std::endl;
     return;
   }
-  if (n < 1 || !allHoldValues(list, n)) return;
+  if (n < 1) {
+    std::cout << "pcaBase: no descriptor values" << std::endl;
+    return;
+  }
+  if (!allHoldValues(list, n)) return;
 
   // Mean: element-wise float sums in list order, divided by the count.
   std::vector<float> sums(n, 0.0f);

@@ -122,6 +122,16 @@ TEST(PcaBase, ShortRecordsOrNegativeDimensionChangeNothing) {
             "pcaBase: new dimension -2 is negative\n");
   EXPECT_EQ(records.list[0]->getSize(), 4);
   EXPECT_EQ(mean[0], -1.0f);
+
+  records.list.insert(records.list.begin() + 7, nullptr);
+  EXPECT_EQ(runPcaBase(records.list, eigenvalues, mean, base, 2),
+            "Estimating pca base for 121 features of dim 4\n"
+            "pcaBase: record 7 is missing\n");
+  records.list.insert(records.list.begin(), nullptr);
+  EXPECT_EQ(runPcaBase(records.list, eigenvalues, mean, base, 2),
+            "Estimating pca base for 122 features of dim 0\n"
+            "pcaBase: record 0 is missing\n");
+  EXPECT_EQ(mean[0], -1.0f);
 }
 
 TEST(PcaBaseDeathTest, DimensionAboveTheLengthEndsWithStatusOne) {
