@@ -43,7 +43,7 @@ float loadFloat(const unsigned char* bytes) { return std::bit_cast<float>(loadWo
 // Collects little-endian floats and writes them in chunks.
 class FloatWriter {
  public:
-  explicit FloatWriter(FILE* stream) : stream(stream) { bytes.reserve(io_chunk_bytes); }
+  explicit FloatWriter(FILE* stream) : stream(stream) {}
   void put(float value) {
     unsigned char encoded[word_bytes];
     storeFloat(value, encoded);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace regdesc {
 namespace {
@@ -46,6 +47,12 @@ TEST(MatrixCreateDeathTest, NegativeCountAborts) {
   EXPECT_DEATH(m.create(-1, 2),
                "ERREUR classe Matrix\nallocation matrice \\(les nombres de lignes et colonnes "
                "doivent etre positifs\\)\nInterruption du programme...");
+}
+
+TEST(MatrixCreateDeathTest, SizeBeyondMemoryAborts) {
+  Matrix m;
+  EXPECT_DEATH(m.create(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()),
+               "ERREUR classe Matrix\nplus de place memoire");
 }
 
 TEST(MatrixConstruct, FromOneBasedRowArrays) {
