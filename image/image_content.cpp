@@ -248,6 +248,12 @@ void ImageContent::float2char() {
   bufferType = BUF_FLOAT_UCHAR;
 }
 
+void ImageContent::releaseUCharCopy() {
+  if (bufferType != BUF_FLOAT_UCHAR) return;
+  freePlane(ucharGray);
+  bufferType = BUF_FLOAT;
+}
+
 // Maps [min, max] onto [0, 255] after clamping. A flat range (max == min) has no
 // scale: every sample becomes 0 instead of a division by zero.
 void ImageContent::normalize(float min, float max) {

@@ -72,6 +72,7 @@ class ImageContent {
   void toCOLOR();     // BUF_UCHAR -> BUF_3UCHAR
   void char2float();  // BUF_UCHAR -> BUF_FLOAT
   void float2char();  // BUF_FLOAT -> BUF_FLOAT_UCHAR (adds an 8-bit copy)
+  void releaseUCharCopy();  // BUF_FLOAT_UCHAR -> BUF_FLOAT (drops that copy again)
 
   // Grey-level operations on BUF_UCHAR and BUF_FLOAT images.
   void normalize(float min, float max);

@@ -113,6 +113,10 @@ TEST(Float2char, TruncatesInRangeSilentlyAndRescalesOtherwise) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(inRange.bufferType, static_cast<unsigned>(BUF_FLOAT_UCHAR));
   EXPECT_EQ(inRange.ucharGray[0][0], 200);
+  inRange.releaseUCharCopy();
+  EXPECT_EQ(inRange.bufferType, static_cast<unsigned>(BUF_FLOAT));
+  EXPECT_EQ(inRange.ucharGray, nullptr);
+  EXPECT_EQ(inRange.floatGray[0][0], 200.99f);
 
   ImageContent wide(1, 3, "float", 0.0f);
   wide.floatGray[0][0] = -10.0f;

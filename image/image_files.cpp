@@ -43,19 +43,6 @@ bool validDimensions(std::uint64_t rows, std::uint64_t columns) {
          rows * columns <= max_samples;
 }
 
-// Releases the 8-bit copy that float2char adds to a float image and returns the image
-// to BUF_FLOAT. A plane is one block held by row 0 plus the row pointers, as
-// image_content.cpp allocates it.
-void releaseGreyCopy(ImageContent* image) {
-  if (image->bufferType != BUF_FLOAT_UCHAR) return;
-  if (image->ucharGray != nullptr) {
-    delete[] image->ucharGray[0];
-    delete[] image->ucharGray;
-    image->ucharGray = nullptr;
-  }
-  image->bufferType = BUF_FLOAT;
-}
-
 // ---------------------------------------------------------------------------------
 // libpng glue. libpng reports errors by calling the error callback, which must not
 // return; it jumps back to the setjmp of the function that drives libpng. Those
@@ -357,7 +344,7 @@ void ImageContent::writePNG(const char* path) {
     // libpng cannot store an image without pixels; that is no reason to end the process.
     std::cerr << "cannot write an image of " << width << " x " << height << " pixels: " << path
               << std::endl;
-    releaseGreyCopy(this);
+    releaseUCharCopy();
     return;
   }
 
@@ -377,7 +364,7 @@ void ImageContent::writePNG(const char* path) {
   if (file == nullptr) {
     png_destroy_write_struct(&png, &info);
     std::cerr << "Enable to open " << path << std::endl;
-    releaseGreyCopy(this);
+    releaseUCharCopy();
     return;
   }
 
@@ -407,7 +394,7 @@ void ImageContent::writePNG(const char* path) {
     std::cout << "setjmp error...  " << std::endl;
     std::exit(EXIT_FAILURE);
   }
-  releaseGreyCopy(this);
+  releaseUCharCopy();
 }
 
 // data: `size` bytes, row by row. Leaves the 8-bit copy of a float image in place.
@@ -431,7 +418,7 @@ void ImageContent::write(const char* path, const char* comment) {
   float2char();
   if (bufferType == BUF_UCHAR || bufferType == BUF_FLOAT_UCHAR) {
     writePGM(path, ucharGray[0], comment);
-    releaseGreyCopy(this);
+    releaseUCharCopy();
     return;
   }
   if (bufferType != BUF_3UCHAR || path == nullptr) return;
