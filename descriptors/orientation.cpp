@@ -2,10 +2,13 @@
 #include "descriptors/orientation.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "descriptors/gauss_100.h"
 #include "descriptors/patch_mask.h"
@@ -54,26 +57,83 @@ inline void vote(float* hist, float theta, float m, float w) {
 class RowVotes {
  public:
   void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
-    if (static_cast<int>(t_.size()) < count) {
-      t_.resize(count);
-      m_.resize(count);
+    if (static_cast<int>(low_.size()) < count) {
+      low_.resize(count + 4);
+      high_.resize(count + 4);
+      bin_.resize(2 * static_cast<std::size_t>(count + 4));
     }
-    float* t = t_.data();
-    float* voting = m_.data();
-    for (int k = 0; k < count; ++k) {
-      const float position = histogramPosition(theta[k]);
-      // A position that is not a number (an orientation that is none) does not vote.
-      const bool valid = static_cast<int>(position >= 0) & static_cast<int>(position <= orientation_bins + 1);
-      const bool votes = valid & static_cast<int>(m[k] > 1);
-      const float mk = m[k];
-      voting[k] = votes ? mk : 0.0f;
-      t[k] = valid ? position : 0.0f;
+    int k = 0;
+#ifdef __SSE2__
+    for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+#endif
+    for (; k < count; ++k) prepareVote(m, theta, w, k);
+    const float* low = low_.data();
+    const float* high = high_.data();
+    const int* bin = bin_.data();
+    for (k = 0; k < count; ++k) {
+      hist[bin[2 * k]] += low[k];
+      hist[bin[2 * k + 1]] += high[k];
     }
-    for (int k = 0; k < count; ++k) voteAt(hist, t[k], voting[k], w[k]);
   }
 
  private:
-  std::vector<float> t_, m_;
+  // The two shares of vote k and their bins. Samples that do not vote (magnitude not
+  // above 1, or an orientation that is not a number) get shares of exactly 0.
+  void prepareVote(const float* m, const float* theta, const float* w, int k) {
+    const float position = histogramPosition(theta[k]);
+    const bool valid = static_cast<int>(position >= -1) & static_cast<int>(position <= orientation_bins + 1);
+    const bool votes = valid & static_cast<int>(m[k] > 1);
+    const float mk = m[k];
+    const float weight = votes ? mk : 0.0f;
+    const float t = valid ? position : 0.0f;
+    int b = static_cast<int>(t) - (t < 0);  // floor
+    const float f = t - static_cast<float>(b);
+    // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
+    // just below -pi and lands in bins 35 and 0.
+    b = b >= orientation_bins ? b - orientation_bins : b;
+    b = b < 0 ? b + orientation_bins : b;
+    bin_[2 * k] = b;
+    bin_[2 * k + 1] = b + 1 == orientation_bins ? 0 : b + 1;
+    low_[k] = (1 - f) * weight * w[k];
+    high_[k] = f * weight * w[k];
+  }
+
+#ifdef __SSE2__
+  // prepareVote for votes k .. k + 3; vector and scalar operations round alike.
+  void prepareVotesOf4(const float* m, const float* theta, const float* w, int k) {
+    const __m128 angle = _mm_loadu_ps(theta + k);
+    const __m128d pi = _mm_set1_pd(M_PI);
+    const __m128 shifted = _mm_movelh_ps(
+        _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
+        _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
+    const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
+    const __m128d circle = _mm_set1_pd(6.2831853072);
+    const __m128 position = _mm_movelh_ps(
+        _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
+        _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
+    const __m128 valid = _mm_and_ps(_mm_cmpge_ps(position, _mm_set1_ps(-1.0f)),
+                                    _mm_cmple_ps(position, _mm_set1_ps(orientation_bins + 1.0f)));
+    const __m128 mk = _mm_loadu_ps(m + k);
+    const __m128 weight = _mm_and_ps(_mm_and_ps(valid, _mm_cmpgt_ps(mk, _mm_set1_ps(1.0f))), mk);
+    const __m128 t = _mm_and_ps(valid, position);
+    __m128i b = _mm_add_epi32(_mm_cvttps_epi32(t), _mm_castps_si128(_mm_cmplt_ps(t, _mm_setzero_ps())));
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(b));
+    const __m128i bins = _mm_set1_epi32(orientation_bins);
+    b = _mm_sub_epi32(b, _mm_and_si128(_mm_cmpgt_epi32(b, _mm_set1_epi32(orientation_bins - 1)), bins));
+    b = _mm_add_epi32(b, _mm_and_si128(_mm_cmplt_epi32(b, _mm_setzero_si128()), bins));
+    __m128i next = _mm_add_epi32(b, _mm_set1_epi32(1));
+    next = _mm_andnot_si128(_mm_cmpeq_epi32(next, bins), next);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k]), _mm_unpacklo_epi32(b, next));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k + 4]), _mm_unpackhi_epi32(b, next));
+    const __m128 wk = _mm_loadu_ps(w + k);
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_storeu_ps(&low_[k], _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, f), weight), wk));
+    _mm_storeu_ps(&high_[k], _mm_mul_ps(_mm_mul_ps(f, weight), wk));
+  }
+#endif
+
+  std::vector<float> low_, high_;
+  std::vector<int> bin_;
 };
 
 // gauss_100 index of offset (i, j): (int)(d / radius * 100 + 0.5) with d = sqrt(i^2 + j^2)

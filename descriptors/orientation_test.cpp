@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+
+#include "descriptors/gauss_100.h"
 
 namespace regdesc {
 namespace {
@@ -15,6 +19,63 @@ struct UniformGradients {
   UniformGradients(unsigned side, float m, float theta)
       : magnitude(side, side, "float", m), orientation(side, side, "float", theta) {}
 };
+
+// computeHistAngle written plainly, one square root and one vote per sample: the
+// reference that the table-driven, row-batched form must match bit for bit.
+void referenceHistAngle(int x, int y, int radius, ImageContent& magnitude, ImageContent& orientation,
+                        std::vector<float>& angles) {
+  float hist[36] = {};
+  for (int i = -radius; i <= radius; ++i) {
+    for (int j = -radius; j <= radius; ++j) {
+      if (x + j < 0 || y + i < 0 || x + j >= static_cast<int>(magnitude.width) ||
+          y + i >= static_cast<int>(magnitude.height)) {
+        continue;
+      }
+      const float m = magnitude.floatGray[y + i][x + j];
+      const double d = std::sqrt(static_cast<double>(i * i + j * j));
+      const int k = static_cast<int>(d / radius * 100 + 0.5);
+      if (k > 99 || !(m > 1)) continue;
+      const float w = gauss_100[k];
+      const float theta = orientation.floatGray[y + i][x + j];
+      const float t = static_cast<float>(
+          static_cast<double>(static_cast<float>(static_cast<double>(theta) + M_PI) * 36.0f) / 6.2831853072);
+      int b = static_cast<int>(std::floor(t));
+      const float f = t - static_cast<float>(b);
+      if (b >= 36) b -= 36;
+      if (b < 0) b += 36;
+      hist[b] += (1 - f) * m * w;
+      hist[(b + 1) % 36] += f * m * w;
+    }
+  }
+  findDominantAngles(hist, 36, angles, 2 * pi_f, pi_f);
+}
+
+TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> size(0.0f, 30.0f), direction(-pi_f, pi_f);
+  for (unsigned i = 0; i < magnitude.size; ++i) {
+    // Smooth orientation field with noise, so that peaks exist; some weak samples.
+    magnitude.floatGray[0][i] = i % 7 == 0 ? 0.5f : size(random);
+    const float theta = std::fmod((i % 320) * 0.01f + (i / 320) * 0.02f, 2 * pi_f) - pi_f +
+                        0.3f * direction(random) / pi_f;
+    orientation.floatGray[0][i] = std::clamp(theta, -pi_f, pi_f);  // gradient directions
+  }
+  orientation.floatGray[10][10] = pi_f;
+  orientation.floatGray[10][11] = -pi_f;
+  struct Case { int x, y, radius; };
+  const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
+                        {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius);
+    std::vector<float> fast, plain;
+    computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
+    referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
+    ASSERT_EQ(fast.size(), plain.size());
+    ASSERT_FALSE(fast.empty());
+    for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+  }
+}
 
 TEST(ComputeHistAngle, GradientsTowardsIncreasingColumnGivePi) {
   UniformGradients g(31, 5.0f, 0.0f);
