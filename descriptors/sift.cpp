@@ -196,7 +196,10 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   const int R = window.R;
   // Kept in double, stored as float: part of the result.
   const float b = static_cast<float>((sift_index_size + 1) / (2.0 * R));
-  const double h = (sift_index_size - 1) / 2.0;
+  // The grid offset 1.5 is added in float: for a float v, v + 1.5 rounded once to float
+  // equals v + 1.5 rounded to double and then to float (the double sum is exact unless
+  // |v| < 2^-30, where both give 1.5).
+  constexpr float h = (sift_index_size - 1) / 2.0f;
   const float cs = std::cos(angle), sn = std::sin(angle);
   const float upper = static_cast<float>(sift_index_size);
 
@@ -225,8 +228,8 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
     const float csdy = cs * static_cast<float>(dy);
     const float sndy = sn * static_cast<float>(dy);
     for (int k = 0; k < columns; ++k) {
-      rxRow[k] = static_cast<float>(b * (csdy - sinColumn[k]) + h);
-      cxRow[k] = static_cast<float>(b * (cosColumn[k] + sndy) + h);
+      rxRow[k] = b * (csdy - sinColumn[k]) + h;
+      cxRow[k] = b * (cosColumn[k] + sndy) + h;
     }
     // Grid positions are monotonic along a row (each rounding step is), so the samples
     // inside the grid form one run of columns: find its two ends.
