@@ -7,6 +7,7 @@
 
 #include "features/ellipse.h"
 #include "support/general_format.h"
+#include "support/text_number_reader.h"
 
 namespace regdesc {
 
@@ -14,8 +15,9 @@ namespace {
 
 // Reads n descriptor values into the record. The values are collected first, so a
 // header that claims more values than the file holds costs no more memory than the
-// file itself.
-bool readDescriptorValues(std::istream& input, int n, FeatureDescriptor& record) {
+// file itself. Input is an input stream or a TextNumberReader.
+template <class Input>
+bool readDescriptorValues(Input& input, int n, FeatureDescriptor& record) {
   if (n <= 0) return true;
   static thread_local std::vector<float> values;
   values.clear();
@@ -29,6 +31,36 @@ bool readDescriptorValues(std::istream& input, int n, FeatureDescriptor& record)
   return true;
 }
 
+// One record of the common format: x y a b c, then n values.
+template <class Input>
+bool readCommonRecord(Input& input, int n, FeatureDescriptor& record) {
+  float x, y;
+  double a, b, c;
+  if (!(input >> x >> y >> a >> b >> c)) return false;
+  record.par[SLOT_X] = x;
+  record.par[SLOT_Y] = y;
+  const ScaleShape shape = ellipseToScaleShape(a, b, c);
+  record.par[SLOT_S] = static_cast<float>(shape.s);
+  record.setMi(static_cast<float>(shape.m11), static_cast<float>(shape.m12),
+               static_cast<float>(shape.m21), static_cast<float>(shape.m22));
+  return readDescriptorValues(input, n, record);
+}
+
+// One record of the full-parameter format: 36 slots, then n values. The file's value
+// for `size` is kept only when the record really holds that many values, so size and
+// vec never disagree.
+template <class Input>
+bool readFullRecord(Input& input, int n, FeatureDescriptor& record) {
+  float slots[feature_slot_count];
+  for (float& slot : slots) {
+    if (!(input >> slot)) return false;
+  }
+  const float heldSize = record.par[SLOT_SIZE];
+  std::copy(slots, slots + feature_slot_count, record.par);
+  record.par[SLOT_SIZE] = heldSize;
+  return readDescriptorValues(input, n, record);
+}
+
 void writeNumber(std::ostream& output, double value) {
   char text[general_format_max_chars];
   output.write(text, formatGeneral(text, value) - text);
@@ -37,30 +69,10 @@ void writeNumber(std::ostream& output, double value) {
 }  // namespace
 
 bool FeatureDescriptor::readCommon(std::istream& input, int n) {
-  float x, y;
-  double a, b, c;
-  if (!(input >> x >> y >> a >> b >> c)) return false;
-  par[SLOT_X] = x;
-  par[SLOT_Y] = y;
-  const ScaleShape shape = ellipseToScaleShape(a, b, c);
-  par[SLOT_S] = static_cast<float>(shape.s);
-  setMi(static_cast<float>(shape.m11), static_cast<float>(shape.m12),
-        static_cast<float>(shape.m21), static_cast<float>(shape.m22));
-  return readDescriptorValues(input, n, *this);
+  return readCommonRecord(input, n, *this);
 }
 
-// The file's value for `size` is kept only when the record really holds that many
-// values, so size and vec never disagree.
-bool FeatureDescriptor::read(std::istream& input, int n) {
-  float slots[feature_slot_count];
-  for (float& slot : slots) {
-    if (!(input >> slot)) return false;
-  }
-  const float heldSize = par[SLOT_SIZE];
-  std::copy(slots, slots + feature_slot_count, par);
-  par[SLOT_SIZE] = heldSize;
-  return readDescriptorValues(input, n, *this);
-}
+bool FeatureDescriptor::read(std::istream& input, int n) { return readFullRecord(input, n, *this); }
 
 void FeatureDescriptor::writeCommon(std::ostream& output) {
   double a, b, c;
@@ -97,8 +109,9 @@ void FeatureDescriptor::write(std::ostream& output) {
 }
 
 void loadFeatures(const char* fileName, FeatureList& list, int formatFlag) {
-  std::ifstream input(fileName);
-  if (!input) return;
+  std::string text;
+  if (!TextNumberReader::loadFile(fileName, text)) return;
+  TextNumberReader input(std::move(text));
   float dimension;
   int count;
   if (!(input >> dimension >> count)) return;
@@ -107,7 +120,8 @@ void loadFeatures(const char* fileName, FeatureList& list, int formatFlag) {
   if (input.good() && count > 0) {
     for (int read = 0; read < count; ++read) {
       FeatureDescriptor* record = new FeatureDescriptor();
-      const bool complete = formatFlag != 0 ? record->readCommon(input, n) : record->read(input, n);
+      const bool complete =
+          formatFlag != 0 ? readCommonRecord(input, n, *record) : readFullRecord(input, n, *record);
       if (!complete) {
         delete record;
         break;
