@@ -32,19 +32,19 @@ RegionGeometry regionGeometry(const FeatureDescriptor& record) {
   return region;
 }
 
-void sampleRegionSift(float* vec, const ImageContent& magnitude, const ImageContent& orientation,
-                      const RegionGeometry& region, float angle) {
+SiftWindow regionSiftWindow(const ImageContent& magnitude, const ImageContent& orientation,
+                            const RegionGeometry& region) {
+  SiftWindow window;
   if (region.side <= 0 || magnitude.bufferType != BUF_FLOAT ||
       orientation.bufferType != BUF_FLOAT || magnitude.width != orientation.width ||
       magnitude.height != orientation.height) {
-    return;
+    return window;
   }
   // The patch spans offsets -R .. side - 1 - R around the centre (R = side / 2); only
   // offsets inside the image are visited.
   const long long R = region.side / 2;
   const long long last = region.side - 1 - R;
   const long long width = magnitude.width, height = magnitude.height;
-  SiftWindow window;
   window.magnitude = magnitude.floatGray;
   window.orientation = orientation.floatGray;
   window.centreRow = region.y;
@@ -56,7 +56,13 @@ void sampleRegionSift(float* vec, const ImageContent& magnitude, const ImageCont
   window.dxLast = static_cast<int>(std::min<long long>(last, width - 1 - region.x));
   const bool maskSized = static_cast<unsigned long long>(region.side) * region.side == patch_mask->size;
   window.mask = maskSized ? patch_mask->floatGray : nullptr;
-  sampleSiftWindow(vec, window, angle, sift_ori_bins, sift_index_size, sift_range);
+  return window;
+}
+
+void sampleRegionSift(float* vec, const ImageContent& magnitude, const ImageContent& orientation,
+                      const RegionGeometry& region, float angle) {
+  sampleSiftWindow(vec, regionSiftWindow(magnitude, orientation, region), angle, sift_ori_bins,
+                   sift_index_size, sift_range);
 }
 
 }  // namespace regdesc

@@ -5,6 +5,7 @@
 // so it adds nothing and can be skipped, and no patch needs to be copied.
 #pragma once
 
+#include "descriptors/sift.h"
 #include "features/feature_descriptor.h"
 #include "image/image_content.h"
 
@@ -21,6 +22,11 @@ struct RegionGeometry {
 // Truncations toward zero as the tool does them. Values that do not fit an int (huge
 // or non-finite) are limited so that they lie far outside any image.
 RegionGeometry regionGeometry(const FeatureDescriptor& record);
+
+// The samples of a region's patch that lie in the image, as a window of the whole-image
+// gradient images. An empty window (R = 0) when nothing can be sampled.
+SiftWindow regionSiftWindow(const ImageContent& magnitude, const ImageContent& orientation,
+                            const RegionGeometry& region);
 
 // Fills vec (sift_length values, zeroed by the caller) with the unnormalised histogram
 // of the region at angle. magnitude and orientation are whole-image gradient images

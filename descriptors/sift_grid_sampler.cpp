@@ -1,0 +1,295 @@
+// Fast SIFT-grid sampling: grid positions a row at a time, bin shares four samples at a
+// time with SSE2, additions in sample order on a padded histogram.
+#include "descriptors/sift_grid_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace regdesc {
+
+namespace {
+
+// Grid index of a grid position v > -1: floor(v), written as the grid has always
+// computed it (a negative v gives the integer part of v - 1, which is -1 here).
+inline int gridIndex(float v) { return static_cast<int>(v) - (v < 0); }
+
+// The SIFT grid (4 x 4 cells of 8 bins) with one spare cell on every side, so that
+// shares falling just outside the grid need no test: they land in the spare cells,
+// which are dropped. Every grid bin receives exactly the additions PlaceInIndex would
+// make, in the same order, so the sums are identical.
+constexpr int padded_side = sift_index_size + 2;
+constexpr int padded_bins = padded_side * padded_side * sift_ori_bins;
+
+inline float* paddedCell(float* bins, int r, int c) {
+  return bins + ((r + 1) * padded_side + (c + 1)) * sift_ori_bins;
+}
+
+// Per-window scratch rows, kept between calls so that no sample allocates. The column
+// arrays are indexed by column offset; the sample arrays by the samples of a row that
+// fall inside the grid, in column order.
+struct SamplerScratch {
+  std::vector<float> sinColumn, cosColumn, rx, cx;
+  std::vector<float> m;                          // magnitudes weighted by the mask
+  std::vector<float> share;                      // eight bin shares per sample
+  std::vector<int> bin;                          // where they go: two per sample
+  void resize(int columns) {
+    const std::size_t n = static_cast<std::size_t>(columns);
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 4);
+    share.resize(8 * (n + 4));  // room for a last group of 4
+    bin.resize(2 * (n + 4));
+  }
+};
+
+// A run of samples of a row that lie inside the grid, and where their bin shares go.
+struct SampleShares {
+  const float* m;    // weighted magnitudes
+  const float* ori;  // orientations
+  const float* rx;   // grid positions, inside (-1, 4)
+  const float* cx;
+  float angle;
+  // Per sample: the offsets in the padded grid of bins (ri, ci, oi) and
+  // (ri, ci, oi + 1), orientation wrapped; the other six bins follow from them.
+  int* bin;
+  // Per sample: the eight (r, c, o) shares in PlaceInIndex order, r outer, o inner.
+  float* share;
+};
+
+// PlaceInIndex's arithmetic for sample t (SIFT grid, angle within [-pi, pi]).
+inline void computeShares(SampleShares& s, int t) {
+  float o = s.ori[t] - s.angle;
+  o += sift_range * static_cast<float>(o < 0);  // one turn at most
+  // An orientation that is not a number adds nothing (its shares become 0).
+  const bool usable = static_cast<int>(o >= 0) & static_cast<int>(o <= sift_range);
+  const float mt = s.m[t];
+  const float m = usable ? mt : 0.0f;
+  o = usable ? o : 0.0f;
+  const float rx = s.rx[t], cx = s.cx[t];
+  const float ob = static_cast<float>(sift_ori_bins) * o / sift_range;
+  const int ri = gridIndex(rx), ci = gridIndex(cx), oi = static_cast<int>(ob);
+  const float fr = rx - static_cast<float>(ri);
+  const float fc = cx - static_cast<float>(ci);
+  const float fo = ob - static_cast<float>(oi);
+  // Kept in double: these products are rounded once, to float. (A product of two
+  // floats is exact in double, so m * fr and wr * fc are plain float products.)
+  const float wr0 = static_cast<float>(static_cast<double>(m) * (1.0 - fr));
+  const float wr1 = m * fr;
+  const float w00 = static_cast<float>(static_cast<double>(wr0) * (1.0 - fc));
+  const float w01 = wr0 * fc;
+  const float w10 = static_cast<float>(static_cast<double>(wr1) * (1.0 - fc));
+  const float w11 = wr1 * fc;
+  const float keep = 1 - fo;
+  float* share = s.share + 8 * t;
+  share[0] = w00 * keep;
+  share[1] = w00 * fo;
+  share[2] = w01 * keep;
+  share[3] = w01 * fo;
+  share[4] = w10 * keep;
+  share[5] = w10 * fo;
+  share[6] = w11 * keep;
+  share[7] = w11 * fo;
+  const int cell = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
+  // oi is 0..8; bin 8 is bin 0. For oi = 8 the share of bin oi + 1 is 0 and may go
+  // anywhere.
+  s.bin[2 * t] = cell + (oi & (sift_ori_bins - 1));
+  s.bin[2 * t + 1] = cell + ((oi + 1) & (sift_ori_bins - 1));
+}
+
+#ifdef __SSE2__
+// (float)((double)a * (1.0 - (double)f)) for four lanes: each product rounded once in
+// double, then to float, exactly as computeShares does it.
+inline __m128 mulOneMinusInDouble(__m128 a, __m128 f) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(a), _mm_sub_pd(one, _mm_cvtps_pd(f)));
+  const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)),
+                                  _mm_sub_pd(one, _mm_cvtps_pd(_mm_movehl_ps(f, f))));
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// computeShares for samples t .. t + 3; vector and scalar float operations round
+// alike, so the shares are the same bits.
+inline void computeSharesOf4(SampleShares& s, int t) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 range = _mm_set1_ps(sift_range);
+  __m128 o = _mm_sub_ps(_mm_loadu_ps(s.ori + t), _mm_set1_ps(s.angle));
+  o = _mm_add_ps(o, _mm_and_ps(_mm_cmplt_ps(o, zero), range));
+  const __m128 usable = _mm_and_ps(_mm_cmpge_ps(o, zero), _mm_cmple_ps(o, range));
+  const __m128 m = _mm_and_ps(usable, _mm_loadu_ps(s.m + t));
+  o = _mm_and_ps(usable, o);
+  const __m128 rx = _mm_loadu_ps(s.rx + t), cx = _mm_loadu_ps(s.cx + t);
+  const __m128 ob = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(sift_ori_bins)), o), range);
+  // floor of a grid position above -1: truncation, less 1 below 0 (the mask is -1).
+  const __m128i ri = _mm_add_epi32(_mm_cvttps_epi32(rx), _mm_castps_si128(_mm_cmplt_ps(rx, zero)));
+  const __m128i ci = _mm_add_epi32(_mm_cvttps_epi32(cx), _mm_castps_si128(_mm_cmplt_ps(cx, zero)));
+  const __m128i oi = _mm_cvttps_epi32(ob);
+  const __m128 fr = _mm_sub_ps(rx, _mm_cvtepi32_ps(ri));
+  const __m128 fc = _mm_sub_ps(cx, _mm_cvtepi32_ps(ci));
+  const __m128 fo = _mm_sub_ps(ob, _mm_cvtepi32_ps(oi));
+  const __m128 wr0 = mulOneMinusInDouble(m, fr);
+  const __m128 wr1 = _mm_mul_ps(m, fr);
+  const __m128 w00 = mulOneMinusInDouble(wr0, fc);
+  const __m128 w01 = _mm_mul_ps(wr0, fc);
+  const __m128 w10 = mulOneMinusInDouble(wr1, fc);
+  const __m128 w11 = _mm_mul_ps(wr1, fc);
+  const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), fo);
+  // Shares by kind, four samples each, turned into eight shares per sample.
+  __m128 s0 = _mm_mul_ps(w00, keep), s1 = _mm_mul_ps(w00, fo);
+  __m128 s2 = _mm_mul_ps(w01, keep), s3 = _mm_mul_ps(w01, fo);
+  __m128 s4 = _mm_mul_ps(w10, keep), s5 = _mm_mul_ps(w10, fo);
+  __m128 s6 = _mm_mul_ps(w11, keep), s7 = _mm_mul_ps(w11, fo);
+  _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+  _MM_TRANSPOSE4_PS(s4, s5, s6, s7);
+  float* share = s.share + 8 * t;
+  _mm_storeu_ps(share, s0);
+  _mm_storeu_ps(share + 4, s4);
+  _mm_storeu_ps(share + 8, s1);
+  _mm_storeu_ps(share + 12, s5);
+  _mm_storeu_ps(share + 16, s2);
+  _mm_storeu_ps(share + 20, s6);
+  _mm_storeu_ps(share + 24, s3);
+  _mm_storeu_ps(share + 28, s7);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i row = _mm_add_epi32(ri, one);
+  const __m128i column = _mm_add_epi32(ci, one);
+  // (row * 6 + column) * 8
+  const __m128i rowTimesSix = _mm_add_epi32(_mm_slli_epi32(row, 2), _mm_slli_epi32(row, 1));
+  static_assert(padded_side == 6 && sift_ori_bins == 8, "shift arithmetic assumes the SIFT grid");
+  const __m128i cell = _mm_slli_epi32(_mm_add_epi32(rowTimesSix, column), 3);
+  const __m128i mask = _mm_set1_epi32(sift_ori_bins - 1);
+  const __m128i bin0 = _mm_add_epi32(cell, _mm_and_si128(oi, mask));
+  const __m128i bin1 = _mm_add_epi32(cell, _mm_and_si128(_mm_add_epi32(oi, one), mask));
+  // Interleaved: bin0 and bin1 of each sample side by side.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin + 2 * t), _mm_unpacklo_epi32(bin0, bin1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s.bin + 2 * t + 4), _mm_unpackhi_epi32(bin0, bin1));
+}
+#endif
+
+// One descriptor's sampling, a row at a time: prepareRow computes the shares of the
+// next row's samples inside the grid, add(t) adds those of sample t.
+class SiftGridSampler {
+ public:
+  void start(const float* vec, const SiftWindow& window, float angle) {
+    window_ = &window;
+    angle_ = angle;
+    // Kept in double, stored as float: part of the result.
+    b_ = static_cast<float>((sift_index_size + 1) / (2.0 * window.R));
+    cs_ = std::cos(angle);
+    sn_ = std::sin(angle);
+    dy_ = window.dyFirst;
+    columns_ = window.dxLast - window.dxFirst + 1;
+    scratch_.resize(columns_);
+    for (int k = 0; k < columns_; ++k) {
+      const float dx = static_cast<float>(window.dxFirst + k);
+      scratch_.cosColumn[k] = cs_ * dx;
+      scratch_.sinColumn[k] = sn_ * dx;
+    }
+    std::fill_n(bins_, padded_bins, 0.0f);
+    for (int r = 0; r < sift_index_size; ++r) {
+      for (int c = 0; c < sift_index_size; ++c) {
+        std::copy_n(vec + (r * sift_index_size + c) * sift_ori_bins, sift_ori_bins, paddedCell(bins_, r, c));
+      }
+    }
+  }
+
+  // Shares of the next row that has samples inside the grid; their number, 0 at the end.
+  int prepareRow() {
+    const SiftWindow& window = *window_;
+    // The grid offset 1.5 is added in float: for a float v, v + 1.5 rounded once to
+    // float equals v + 1.5 rounded to double and then to float (the double sum is exact
+    // unless |v| < 2^-30, where both give 1.5).
+    constexpr float h = (sift_index_size - 1) / 2.0f;
+    constexpr float upper = static_cast<float>(sift_index_size);
+    float* const rxRow = scratch_.rx.data();
+    float* const cxRow = scratch_.cx.data();
+    const float* const sinColumn = scratch_.sinColumn.data();
+    const float* const cosColumn = scratch_.cosColumn.data();
+    for (; dy_ <= window.dyLast; ++dy_) {
+      const int dy = dy_;
+      const float csdy = cs_ * static_cast<float>(dy);
+      const float sndy = sn_ * static_cast<float>(dy);
+      for (int k = 0; k < columns_; ++k) {
+        rxRow[k] = b_ * (csdy - sinColumn[k]) + h;
+        cxRow[k] = b_ * (cosColumn[k] + sndy) + h;
+      }
+      // Grid positions are monotonic along a row (each rounding step is), so the
+      // samples inside the grid form one run of columns: find its two ends.
+      const auto insideGrid = [&](int k) {
+        return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
+      };
+      int kFirst = 0;
+      while (kFirst < columns_ && !insideGrid(kFirst)) ++kFirst;
+      if (kFirst == columns_) continue;
+      int kLast = columns_ - 1;
+      while (!insideGrid(kLast)) --kLast;
+      const int count = kLast - kFirst + 1;
+      const long long first = window.centreColumn + window.dxFirst + kFirst;  // first column used
+      const float* m = window.magnitude[window.centreRow + dy] + first;
+      const float* orientationRow = window.orientation[window.centreRow + dy] + first;
+      if (window.mask != nullptr) {
+        const float* maskRow = window.mask[window.R + dy] + (window.R + window.dxFirst + kFirst);
+        float* weighted = scratch_.m.data();
+        for (int t = 0; t < count; ++t) weighted[t] = m[t] * maskRow[t];
+        m = weighted;
+      }
+      SampleShares shares{m, orientationRow, rxRow + kFirst, cxRow + kFirst, angle_, scratch_.bin.data(),
+                          scratch_.share.data()};
+      int t = 0;
+#ifdef __SSE2__
+      for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+#endif
+      for (; t < count; ++t) computeShares(shares, t);
+      ++dy_;
+      return count;
+    }
+    return 0;
+  }
+
+  // Adds the eight shares of sample t of the prepared row.
+  void add(int t) {
+    constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
+    const float* share = scratch_.share.data() + 8 * t;
+    float* b0 = bins_ + scratch_.bin[2 * t];
+    float* b1 = bins_ + scratch_.bin[2 * t + 1];
+    b0[0] += share[0];
+    b1[0] += share[1];
+    b0[next_column] += share[2];
+    b1[next_column] += share[3];
+    b0[next_row] += share[4];
+    b1[next_row] += share[5];
+    b0[next_row + next_column] += share[6];
+    b1[next_row + next_column] += share[7];
+  }
+
+  void finish(float* vec) {
+    for (int r = 0; r < sift_index_size; ++r) {
+      for (int c = 0; c < sift_index_size; ++c) {
+        std::copy_n(paddedCell(bins_, r, c), sift_ori_bins, vec + (r * sift_index_size + c) * sift_ori_bins);
+      }
+    }
+  }
+
+ private:
+  const SiftWindow* window_ = nullptr;
+  float angle_ = 0, b_ = 0, cs_ = 1, sn_ = 0;
+  int dy_ = 0, columns_ = 0;
+  SamplerScratch scratch_;
+  float bins_[padded_bins] = {};
+};
+
+}  // namespace
+
+void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
+  static thread_local SiftGridSampler sampler;
+  sampler.start(vec, window, angle);
+  for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) {
+    for (int t = 0; t < count; ++t) sampler.add(t);
+  }
+  sampler.finish(vec);
+}
+
+
+}  // namespace regdesc
