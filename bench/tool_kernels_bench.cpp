@@ -9,6 +9,7 @@
 
 #include "descriptors/orientation.h"
 #include "descriptors/sift.h"
+#include "descriptors/sift_grid_sampler.h"
 #include "features/feature_text_file.h"
 #include "filters/gradient.h"
 #include "image/image_content.h"
@@ -65,8 +66,10 @@ void BM_OrientationHistogram(benchmark::State& state) {
 }
 BENCHMARK(BM_OrientationHistogram);
 
+// Argument 1: 8-wide vectors where the processor has them; 0: 4-wide only.
 void BM_SiftSampling(benchmark::State& state) {
   Example& e = example();
+  useWideVectors(state.range(0) != 0);
   float vec[sift_length];
   unsigned long long samples = 0;
   for (FeatureDescriptor* record : e.regions) {
@@ -85,8 +88,9 @@ void BM_SiftSampling(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(samples) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  useWideVectors(true);
 }
-BENCHMARK(BM_SiftSampling);
+BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1);
 
 std::vector<unsigned char> sampleDescriptor() {
   std::vector<unsigned char> values(sift_length);

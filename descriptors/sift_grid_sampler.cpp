@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define REGDESC_HAVE_AVX2_PATH 1
+#endif
 
 namespace regdesc {
 
@@ -39,9 +43,9 @@ struct SamplerScratch {
   std::vector<int> bin;                          // where they go: two per sample
   void resize(int columns) {
     const std::size_t n = static_cast<std::size_t>(columns);
-    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 4);
-    share.resize(8 * (n + 4));  // room for a last group of 4
-    bin.resize(2 * (n + 4));
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 8);
+    share.resize(8 * (n + 8));  // room for a last group of 8
+    bin.resize(2 * (n + 8));
   }
 };
 
@@ -168,6 +172,91 @@ inline void computeSharesOf4(SampleShares& s, int t) {
 }
 #endif
 
+#ifdef REGDESC_HAVE_AVX2_PATH
+// The AVX2 form of computeSharesOf4, eight samples at a time, for processors that have
+// it (chosen at run time). Same operations in the same order, so the same bits.
+__attribute__((target("avx2"))) inline __m256 mulOneMinusInDouble8(__m256 a, __m256 f) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)),
+                                    _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(f))));
+  const __m256d high = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)),
+                                     _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1))));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+}
+
+// Shares of samples 0 .. count - 1, eight at a time; the last group reads only the
+// samples that exist (masked loads) and its extra lanes are never added. The grid
+// positions need room for 7 values past count.
+__attribute__((target("avx2"))) int computeSharesOf8(SampleShares& s, int count) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 range = _mm256_set1_ps(sift_range);
+  const __m256 angle = _mm256_set1_ps(s.angle);
+  const __m256 bins = _mm256_set1_ps(static_cast<float>(sift_ori_bins));
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i mask = _mm256_set1_epi32(sift_ori_bins - 1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  int t = 0;
+  for (; t < count; t += 8) {
+    const __m256i present = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - t), lanes);
+    __m256 o = _mm256_sub_ps(_mm256_maskload_ps(s.ori + t, present), angle);
+    o = _mm256_add_ps(o, _mm256_and_ps(_mm256_cmp_ps(o, zero, _CMP_LT_OQ), range));
+    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(o, zero, _CMP_GE_OQ), _mm256_cmp_ps(o, range, _CMP_LE_OQ));
+    const __m256 m = _mm256_and_ps(usable, _mm256_maskload_ps(s.m + t, present));
+    o = _mm256_and_ps(usable, o);
+    const __m256 rx = _mm256_loadu_ps(s.rx + t), cx = _mm256_loadu_ps(s.cx + t);
+    const __m256 ob = _mm256_div_ps(_mm256_mul_ps(bins, o), range);
+    const __m256i ri = _mm256_add_epi32(_mm256_cvttps_epi32(rx), _mm256_castps_si256(_mm256_cmp_ps(rx, zero, _CMP_LT_OQ)));
+    const __m256i ci = _mm256_add_epi32(_mm256_cvttps_epi32(cx), _mm256_castps_si256(_mm256_cmp_ps(cx, zero, _CMP_LT_OQ)));
+    const __m256i oi = _mm256_cvttps_epi32(ob);
+    const __m256 fr = _mm256_sub_ps(rx, _mm256_cvtepi32_ps(ri));
+    const __m256 fc = _mm256_sub_ps(cx, _mm256_cvtepi32_ps(ci));
+    const __m256 fo = _mm256_sub_ps(ob, _mm256_cvtepi32_ps(oi));
+    const __m256 wr0 = mulOneMinusInDouble8(m, fr);
+    const __m256 wr1 = _mm256_mul_ps(m, fr);
+    const __m256 w00 = mulOneMinusInDouble8(wr0, fc);
+    const __m256 w01 = _mm256_mul_ps(wr0, fc);
+    const __m256 w10 = mulOneMinusInDouble8(wr1, fc);
+    const __m256 w11 = _mm256_mul_ps(wr1, fc);
+    const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), fo);
+    const __m256 s0 = _mm256_mul_ps(w00, keep), s1 = _mm256_mul_ps(w00, fo);
+    const __m256 s2 = _mm256_mul_ps(w01, keep), s3 = _mm256_mul_ps(w01, fo);
+    const __m256 s4 = _mm256_mul_ps(w10, keep), s5 = _mm256_mul_ps(w10, fo);
+    const __m256 s6 = _mm256_mul_ps(w11, keep), s7 = _mm256_mul_ps(w11, fo);
+    // Transpose: from eight shares by kind to eight shares per sample.
+    const __m256 t0 = _mm256_unpacklo_ps(s0, s1), t1 = _mm256_unpackhi_ps(s0, s1);
+    const __m256 t2 = _mm256_unpacklo_ps(s2, s3), t3 = _mm256_unpackhi_ps(s2, s3);
+    const __m256 t4 = _mm256_unpacklo_ps(s4, s5), t5 = _mm256_unpackhi_ps(s4, s5);
+    const __m256 t6 = _mm256_unpacklo_ps(s6, s7), t7 = _mm256_unpackhi_ps(s6, s7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    float* share = s.share + 8 * t;
+    _mm256_storeu_ps(share, _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_storeu_ps(share + 8, _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_storeu_ps(share + 16, _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_storeu_ps(share + 24, _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_storeu_ps(share + 32, _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_storeu_ps(share + 40, _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_storeu_ps(share + 48, _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_storeu_ps(share + 56, _mm256_permute2f128_ps(u3, u7, 0x31));
+    const __m256i row = _mm256_add_epi32(ri, one);
+    const __m256i column = _mm256_add_epi32(ci, one);
+    const __m256i rowTimesSix = _mm256_add_epi32(_mm256_slli_epi32(row, 2), _mm256_slli_epi32(row, 1));
+    const __m256i cell = _mm256_slli_epi32(_mm256_add_epi32(rowTimesSix, column), 3);
+    const __m256i bin0 = _mm256_add_epi32(cell, _mm256_and_si256(oi, mask));
+    const __m256i bin1 = _mm256_add_epi32(cell, _mm256_and_si256(_mm256_add_epi32(oi, one), mask));
+    const __m256i low = _mm256_unpacklo_epi32(bin0, bin1), high = _mm256_unpackhi_epi32(bin0, bin1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.bin + 2 * t), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.bin + 2 * t + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return count;
+}
+
+bool wide_vectors_allowed = true;
+const bool processor_has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // One descriptor's sampling, a row at a time: prepareRow computes the shares of the
 // next row's samples inside the grid, add(t) adds those of sample t.
 class SiftGridSampler {
@@ -238,6 +327,9 @@ class SiftGridSampler {
       SampleShares shares{m, orientationRow, rxRow + kFirst, cxRow + kFirst, angle_, scratch_.bin.data(),
                           scratch_.share.data()};
       int t = 0;
+#ifdef REGDESC_HAVE_AVX2_PATH
+      if (processor_has_avx2 && wide_vectors_allowed) t = computeSharesOf8(shares, count);
+#endif
 #ifdef __SSE2__
       for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
 #endif
@@ -281,6 +373,14 @@ class SiftGridSampler {
 };
 
 }  // namespace
+
+void useWideVectors(bool allowed) {
+#ifdef REGDESC_HAVE_AVX2_PATH
+  wide_vectors_allowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   static thread_local SiftGridSampler sampler;

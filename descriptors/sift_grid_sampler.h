@@ -13,4 +13,9 @@ namespace regdesc {
 // vec.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 
+// Whether the sampler may use 8-wide vectors where the processor has them (the
+// default); tests and benchmarks turn it off to check and time the 4-wide path. Both
+// give the same bits.
+void useWideVectors(bool allowed);
+
 }  // namespace regdesc

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "descriptors/patch_mask.h"
+#include "descriptors/sift_grid_sampler.h"
 #include "filters/gradient.h"
 
 namespace regdesc {
@@ -47,20 +48,26 @@ void fillRandomGradients(ImageContent& magnitude, ImageContent& orientation, uns
   }
 }
 
+// Angles outside [-pi, pi] take the general loop; the others the row sampler, 4-wide
+// and, where the processor has it, 8-wide.
 TEST(KeySample, MatchesPlainSamplingBitForBit) {
   struct Case { unsigned side; float angle; };
   const Case cases[] = {{19, 0.0f}, {21, 1.2f}, {20, -2.5f}, {7, 3.14159274f}, {33, -3.1415927f},
-                        {2, 0.7f}, {64, 0.3f}};
-  unsigned seed = 1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.side);
-    ImageContent magnitude(c.side, c.side, "float", 0.0f), orientation(c.side, c.side, "float", 0.0f);
-    fillRandomGradients(magnitude, orientation, seed++);
-    std::vector<float> fast(sift_length, 0.0f), plain(sift_length, 0.0f);
-    KeySample(fast.data(), &magnitude, &orientation, c.angle, sift_ori_bins, sift_index_size, sift_range);
-    referenceKeySample(plain.data(), &magnitude, &orientation, c.angle);
-    for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
+                        {2, 0.7f}, {64, 0.3f}, {9, 4.0f}, {12, -7.0f}};
+  for (const bool wide : {false, true}) {
+    useWideVectors(wide);
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " wide " << wide);
+      ImageContent magnitude(c.side, c.side, "float", 0.0f), orientation(c.side, c.side, "float", 0.0f);
+      fillRandomGradients(magnitude, orientation, seed++);
+      std::vector<float> fast(sift_length, 0.0f), plain(sift_length, 0.0f);
+      KeySample(fast.data(), &magnitude, &orientation, c.angle, sift_ori_bins, sift_index_size, sift_range);
+      referenceKeySample(plain.data(), &magnitude, &orientation, c.angle);
+      for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
+    }
   }
+  useWideVectors(true);
 }
 
 TEST(KeySample, AddsToWhatTheVectorHeld) {
