@@ -8,6 +8,7 @@
 #include "descriptors/patch_mask.h"
 #include "descriptors/sift_grid_sampler.h"
 #include "descriptors/type_codes.h"
+#include "filters/filter_images.h"
 #include "filters/gradient.h"
 
 namespace regdesc {
@@ -65,10 +66,6 @@ bool fastGridApplies(float angle, int oriBins, int indexSize, float range) {
   const float pi = static_cast<float>(M_PI);
   return oriBins == sift_ori_bins && indexSize == sift_index_size && range == sift_range &&
          angle >= -pi && angle <= pi;
-}
-
-bool isFloatImage(const ImageContent* image) {
-  return image != nullptr && image->bufferType == BUF_FLOAT;
 }
 
 // A patch of as many samples as patch_mask is weighted by it.

@@ -1,6 +1,7 @@
 // Argument checks of the whole-image filters.
 #include "filters/filter_images.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace regdesc {
@@ -14,6 +15,13 @@ bool checkFilterImages(const ImageContent* in, const ImageContent* out, const ch
     return true;
   std::cout << filter << ": needs two float images of the same size" << std::endl;
   return false;
+}
+
+const ImageContent* filterSource(const ImageContent* in, const ImageContent* out, ImageContent& copy) {
+  if (in->floatGray != out->floatGray) return in;
+  copy.initFloat(in->height, in->width);
+  std::copy_n(in->floatGray[0], in->size, copy.floatGray[0]);
+  return &copy;
 }
 
 }  // namespace regdesc

@@ -14,4 +14,9 @@ bool isFloatImage(const ImageContent* img);
 // prints "<filter>: needs two float images of the same size" on standard output.
 bool checkFilterImages(const ImageContent* in, const ImageContent* out, const char* filter);
 
+// The image a filter reads from: in itself, or, when in and out are one image
+// (filtering in place, where samples are overwritten while still needed), a copy of in
+// made in copy, which must be empty.
+const ImageContent* filterSource(const ImageContent* in, const ImageContent* out, ImageContent& copy);
+
 }  // namespace regdesc

@@ -194,14 +194,8 @@ template <int Taps>
 void runPass(const LineKernel<Taps>& k, Direction direction, const char* name, ImageContent* in,
              ImageContent* out) {
   if (!checkFilterImages(in, out, name)) return;
-  // Filtering in place: read from a copy, since the lines are overwritten as they go.
   ImageContent copy;
-  const ImageContent* source = in;
-  if (in->floatGray == out->floatGray) {
-    copy.initFloat(in->height, in->width);
-    std::memcpy(copy.floatGray[0], in->floatGray[0], sizeof(float) * in->size);
-    source = &copy;
-  }
+  const ImageContent* source = filterSource(in, out, copy);
   if (direction == Direction::alongRows)
     passAlongRows(k, source, out);
   else

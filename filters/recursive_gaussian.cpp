@@ -186,12 +186,7 @@ void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst
     // Both recursions read every sample of a column, so filtering in place needs a
     // copy of the source.
     ImageContent copy;
-    const ImageContent* source = src;
-    if (src->floatGray == dst->floatGray) {
-      copy.initFloat(src->height, src->width);
-      std::copy_n(src->floatGray[0], src->size, copy.floatGray[0]);
-      source = &copy;
-    }
+    const ImageContent* source = filterSource(src, dst, copy);
     std::vector<float> ring(static_cast<std::size_t>(ring_size) * width);
     filterLines(f, source->floatGray, dst->floatGray, ring.data(), height, width);
     return;

@@ -16,14 +16,8 @@ enum class Axis { x, y };
 // step; the frame is 0.
 void secondDifference(Axis axis, int step, const char* name, ImageContent* in, ImageContent* out) {
   if (!checkFilterImages(in, out, name)) return;
-  // In place: read from a copy, since neighbours are overwritten as the loop goes.
   ImageContent copy;
-  const ImageContent* source = in;
-  if (in->floatGray == out->floatGray) {
-    copy.initFloat(in->height, in->width);
-    std::memcpy(copy.floatGray[0], in->floatGray[0], sizeof(float) * in->size);
-    source = &copy;
-  }
+  const ImageContent* source = filterSource(in, out, copy);
   const long long width = in->width, height = in->height;
   std::fill_n(out->floatGray[0], out->size, 0.0f);
   for (long long r = step; r < height - step; ++r) {

@@ -3,16 +3,10 @@
 #include <cmath>
 
 #include "support/matrix.h"
+#include "support/matrix_test_util.h"
 
 namespace regdesc {
 namespace {
-
-template <typename... Values>
-Matrix make(int rows, int cols, Values... values) {
-  Matrix m;
-  m.setMat(rows, cols, values...);
-  return m;
-}
 
 const Matrix example = make(3, 3, 5, 3, -4, -1, -4, 5, -4, 2, -4);
 const Matrix example_adjugate = make(3, 3, 6, 4, -1, -24, -36, -21, -18, -22, -17);

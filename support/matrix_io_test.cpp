@@ -6,16 +6,10 @@
 #include <string>
 
 #include "support/matrix.h"
+#include "support/matrix_test_util.h"
 
 namespace regdesc {
 namespace {
-
-template <typename... Values>
-Matrix make(int rows, int cols, Values... values) {
-  Matrix m;
-  m.setMat(rows, cols, values...);
-  return m;
-}
 
 void expectMatrix(const Matrix& actual, const Matrix& expected, double tolerance = 0) {
   ASSERT_EQ(actual.rows(), expected.rows());

@@ -1,4 +1,5 @@
 #include "support/matrix.h"
+#include "support/matrix_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,6 @@
 
 namespace regdesc {
 namespace {
-
-// Builds a matrix from row-major values.
-template <typename... Values>
-Matrix make(int rows, int cols, Values... values) {
-  Matrix m;
-  m.setMat(rows, cols, values...);
-  return m;
-}
 
 void expectMatrix(const Matrix& actual, const Matrix& expected) {
   ASSERT_EQ(actual.rows(), expected.rows());

@@ -5,16 +5,10 @@
 #include <random>
 
 #include "support/matrix.h"
+#include "support/matrix_test_util.h"
 
 namespace regdesc {
 namespace {
-
-template <typename... Values>
-Matrix make(int rows, int cols, Values... values) {
-  Matrix m;
-  m.setMat(rows, cols, values...);
-  return m;
-}
 
 Matrix randomMatrix(int rows, int cols, unsigned seed) {
   std::mt19937 generator(seed);

@@ -60,24 +60,35 @@ bool TextNumberReader::nextToken(bool floatingPoint, std::string& token) {
   return !token.empty();
 }
 
+namespace {
+
+// Converts a whole token like the stream does: text the conversion does not take whole
+// ("1e", "-", ".") fails with 0; overflow fails with the largest value of that sign.
+template <typename Real>
+bool convertToken(const std::string& token, Real (*convert)(const char*, char**), Real& value) {
+  char* end = nullptr;
+  const Real parsed = convert(token.c_str(), &end);
+  if (end != token.c_str() + token.size()) {
+    value = 0;
+    return false;
+  }
+  if (std::isinf(parsed)) {
+    value = std::copysign(std::numeric_limits<Real>::max(), parsed);
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
 TextNumberReader& TextNumberReader::operator>>(float& value) {
   if (failed_) return *this;
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-    return *this;
-  }
-  char* end = nullptr;
-  const float parsed = std::strtof(token_.c_str(), &end);
-  // Text the conversion does not take whole ("1e", "-", ".") fails; so does overflow.
-  if (end != token_.c_str() + token_.size()) {
+  } else if (!convertToken<float>(token_, std::strtof, value)) {
     failed_ = true;
-    value = 0;
-  } else if (std::isinf(parsed)) {
-    failed_ = true;
-    value = std::copysign(std::numeric_limits<float>::max(), parsed);
-  } else {
-    value = parsed;
   }
   return *this;
 }
@@ -87,18 +98,8 @@ TextNumberReader& TextNumberReader::operator>>(double& value) {
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-    return *this;
-  }
-  char* end = nullptr;
-  const double parsed = std::strtod(token_.c_str(), &end);
-  if (end != token_.c_str() + token_.size()) {
+  } else if (!convertToken<double>(token_, std::strtod, value)) {
     failed_ = true;
-    value = 0;
-  } else if (std::isinf(parsed)) {
-    failed_ = true;
-    value = std::copysign(std::numeric_limits<double>::max(), parsed);
-  } else {
-    value = parsed;
   }
   return *this;
 }
