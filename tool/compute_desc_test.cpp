@@ -167,6 +167,21 @@ TEST_F(ToolTest, MatchesThePlainPipelineInEveryAngleMode) {
   }
 }
 
+// The example photograph with 20 of its detector regions, against outputs kept in
+// tool/testdata (see the README there for how they were made).
+TEST_F(ToolTest, MatchesGoldenOutputOfTheExample) {
+  const std::string data = std::string(REGDESC_SOURCE_DIR) + "/tool/testdata/";
+  const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
+  struct Case { const char* mode; const char* golden; };
+  for (const Case& c : {Case{"2", "astronaut_20.sift"}, Case{"1", "astronaut_20_mode1.sift"}}) {
+    SCOPED_TRACE(c.golden);
+    const ToolRun result = run({c.mode, image, data + "astronaut_20.regions", path("out.txt")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(path("out.txt")), readFile(data + c.golden));
+    EXPECT_EQ(readFile(path("out.txt.angle")), readFile(data + c.golden + ".angle"));
+  }
+}
+
 TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
   writeImage("image.pgm");
   writeText("regions.txt", "1.0\n1\n20 18 0.01 0 0.01\n");
