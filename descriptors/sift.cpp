@@ -68,9 +68,12 @@ bool fastGridApplies(float angle, int oriBins, int indexSize, float range) {
          angle >= -pi && angle <= pi;
 }
 
-// A patch of as many samples as patch_mask is weighted by it.
+// A patch of as many samples as patch_mask is weighted by it. The mask is indexed like
+// the patch, so a patch of the same count but another shape (which would index past the
+// mask) is left unweighted.
 const float* const* maskFor(const ImageContent* magnitude) {
-  return magnitude->size == patch_mask->size ? patch_mask->floatGray : nullptr;
+  const bool sameShape = magnitude->width == patch_mask->width && magnitude->height == patch_mask->height;
+  return sameShape ? patch_mask->floatGray : nullptr;
 }
 
 void finishSift(FeatureDescriptor* record) {
@@ -89,7 +92,6 @@ void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int ori
     sampleAnyGrid(vec, window, angle, oriBins, indexSize, range);
   }
 }
-
 
 void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
                int oriBins, int indexSize, float range) {

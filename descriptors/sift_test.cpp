@@ -138,6 +138,18 @@ TEST(NormalizeVect, LeavesZeroVectorZero) {
   for (float v : vec) EXPECT_EQ(v, 0.0f);
 }
 
+TEST(KeySample, MaskWeightsOnlyPatchesOfTheMaskShape) {
+  // 49 x 9 has as many samples as the 21 x 21 mask but not its shape: indexing the mask
+  // with it would read past the mask's rows. Such a patch is sampled unweighted.
+  initPatchMask(21);
+  ImageContent magnitude(9, 49, "float", 3.0f), orientation(9, 49, "float", 0.5f);
+  std::vector<float> weighted(sift_length, 0.0f), plain(sift_length, 0.0f);
+  KeySample(weighted.data(), &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  patch_mask->set(1.0f);
+  KeySample(plain.data(), &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  EXPECT_EQ(weighted, plain);
+}
+
 TEST(ComputeSift, ZeroMagnitudesGiveZeroDescriptor) {
   ImageContent magnitude(19, 19, "float", 0.0f), orientation(19, 19, "float", 1.0f);
   FeatureDescriptor record;
