@@ -32,18 +32,29 @@ inline float histogramPosition(float theta) {
   return static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
 }
 
-// Adds a vote of weight m * w at histogram position t, split between the two nearest
-// bins.
-inline void voteAt(float* hist, float t, float m, float w) {
+// The two bins around histogram position t (t from -1 to 37) and the fraction f of the
+// way from the first to the second.
+struct BinPair {
+  int first, second;
+  float f;
+};
+
+inline BinPair binPair(float t) {
   int b = static_cast<int>(t) - (t < 0);  // floor
   const float f = t - static_cast<float>(b);
   // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
   // just below -pi and lands in bins 35 and 0.
-  b -= orientation_bins * (b >= orientation_bins);
-  b += orientation_bins * (b < 0);
-  const int next = b + 1 == orientation_bins ? 0 : b + 1;
-  hist[b] += (1 - f) * m * w;
-  hist[next] += f * m * w;
+  b = b >= orientation_bins ? b - orientation_bins : b;
+  b = b < 0 ? b + orientation_bins : b;
+  return {b, b + 1 == orientation_bins ? 0 : b + 1, f};
+}
+
+// Adds a vote of weight m * w at histogram position t, split between the two nearest
+// bins.
+inline void voteAt(float* hist, float t, float m, float w) {
+  const BinPair bins = binPair(t);
+  hist[bins.first] += (1 - bins.f) * m * w;
+  hist[bins.second] += bins.f * m * w;
 }
 
 inline void vote(float* hist, float theta, float m, float w) {
@@ -86,16 +97,11 @@ class RowVotes {
     const float mk = m[k];
     const float weight = votes ? mk : 0.0f;
     const float t = valid ? position : 0.0f;
-    int b = static_cast<int>(t) - (t < 0);  // floor
-    const float f = t - static_cast<float>(b);
-    // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
-    // just below -pi and lands in bins 35 and 0.
-    b = b >= orientation_bins ? b - orientation_bins : b;
-    b = b < 0 ? b + orientation_bins : b;
-    bin_[2 * k] = b;
-    bin_[2 * k + 1] = b + 1 == orientation_bins ? 0 : b + 1;
-    low_[k] = (1 - f) * weight * w[k];
-    high_[k] = f * weight * w[k];
+    const BinPair bins = binPair(t);
+    bin_[2 * k] = bins.first;
+    bin_[2 * k + 1] = bins.second;
+    low_[k] = (1 - bins.f) * weight * w[k];
+    high_[k] = bins.f * weight * w[k];
   }
 
 #ifdef __SSE2__

@@ -11,7 +11,6 @@
 namespace regdesc {
 
 class ImageContent;
-class Matrix;
 
 // Parameter slots of FeatureDescriptor::par. Slots count from 0.
 enum FeatureSlot : int {

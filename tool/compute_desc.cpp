@@ -5,8 +5,6 @@
 
 #include <time.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -133,7 +131,6 @@ void printUsage(std::ostream& out, const char* programName) {
 }
 
 int parseAngleMode(const char* text) {
-  errno = 0;
   const long value = std::strtol(text, nullptr, 10);
   // Narrowed to int as a two's complement conversion keeps the low 32 bits.
   return static_cast<int>(static_cast<unsigned long>(value) & 0xFFFFFFFFul);
