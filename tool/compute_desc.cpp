@@ -124,12 +124,6 @@ bool writeFiles(const char* output, const FeatureList& regions, const RunOutput&
 
 }  // namespace
 
-void printUsage(std::ostream& out, const char* programName) {
-  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
-      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
-      << "\n";
-}
-
 int parseAngleMode(const char* text) {
   const long value = std::strtol(text, nullptr, 10);
   // Narrowed to int as a two's complement conversion keeps the low 32 bits.

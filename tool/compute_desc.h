@@ -8,9 +8,6 @@
 
 namespace regdesc {
 
-// The usage text, naming the program as given.
-void printUsage(std::ostream& out, const char* programName);
-
 // The angle mode as strtol reads it (base 10, leading blanks and sign accepted, no
 // digits give 0), narrowed to int.
 int parseAngleMode(const char* text);

@@ -276,8 +276,21 @@ TEST_F(ToolTest, UsageForTooFewArguments) {
     const std::vector<std::string> args(count, "1");
     const ToolRun result = run(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, usage);
+    // The classic lines come first, unchanged; the commands follow.
+    EXPECT_EQ(result.out.substr(0, usage.size()), usage);
+    EXPECT_NE(result.out.find("--help"), std::string::npos);
+    EXPECT_EQ(result.err, "");
   }
+}
+
+TEST_F(ToolTest, HelpAndWrongOptions) {
+  const ToolRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("example: \n", 0), 0u);
+  const ToolRun wrong = run({"--no-such-option", "0", "a", "b", "c"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "error: unknown option --no-such-option\n");
+  EXPECT_EQ(wrong.out, help.out);
 }
 
 TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {

@@ -1,14 +1,29 @@
-// regdesc: SIFT descriptors for the affine regions of an image.
-#include "tool/compute_desc.h"
-
-#include <cstdlib>
+// regdesc: local image descriptors for the regions of an image, and feature records
+// made from its edges and segments. The words are parsed in one place; each command
+// lives in a file of its own.
 #include <iostream>
+#include <string>
+
+#include "tool/command_line.h"
+#include "tool/describe_command.h"
+#include "tool/usage.h"
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    regdesc::printUsage(std::cout, argc > 0 ? argv[0] : "regdesc");
+  regdesc::CommandLine line;
+  std::string error;
+  if (!regdesc::parseCommandLine(argc, argv, line, error)) {
+    if (!error.empty()) std::cerr << "error: " << error << std::endl;
+    regdesc::printUsage(std::cout, line.programName.c_str());
     return 1;
   }
-  const int angleMode = regdesc::parseAngleMode(argv[1]);
-  regdesc::compute_desc(argv[3], argv[2], argv[4], angleMode);
+  switch (line.command) {
+    case regdesc::Command::help:
+      regdesc::printUsage(std::cout, line.programName.c_str());
+      return 0;
+    case regdesc::Command::describe:
+      break;
+  }
+  const int status = regdesc::runDescribeCommand(line);
+  std::cout.flush();
+  return status;
 }

@@ -1,0 +1,56 @@
+// The tool's command line, parsed in one place: which command runs and every option it
+// takes. Commands are chosen by an exact first word (`edges`, `segments`); anything else
+// is the describing command, whose options come before the angle mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace regdesc {
+
+enum class Command {
+  describe,  // [options] ANGLE_MODE IMAGE REGIONS OUTPUT
+  help,      // --help
+};
+
+// Largest image the tool reads by default, in pixels (about 1 GB of working planes).
+constexpr long long default_max_pixels = 1LL << 28;
+
+struct CommandLine {
+  Command command = Command::describe;
+  std::string programName = "regdesc";
+
+  // Shared by the commands that take them.
+  int threads = 0;                             // --threads N; 0: every core the process may use
+  long long maxPixels = default_max_pixels;    // --max-pixels N
+
+  // describe
+  std::string descriptor;    // --descriptor NAME; empty: the classic SIFT road
+  float factor = 3.0f;       // --factor F: the region pipeline's magnification
+  float maxScale = -1.0f;    // --max-scale S for colour LBP; negative: no limit
+  std::string batchList;     // --batch LIST: one job per line instead of positional arguments
+  int angleMode = 0;
+  std::string regions;
+
+  // Positional arguments shared by the commands.
+  std::string image;
+  std::string output;
+};
+
+// The names --descriptor accepts, in the order the usage text lists them.
+const std::vector<std::string>& descriptorNames();
+
+// Option values for the command parsers: a whole decimal integer in [minimum, maximum],
+// or a finite float >= minimum (> minimum when minimumAllowed is false). False, with
+// "invalid value for NAME: TEXT" in error, otherwise.
+bool readIntOption(const std::string& name, const std::string& text, long long minimum,
+                   long long maximum, long long& value, std::string& error);
+bool readFloatOption(const std::string& name, const std::string& text, float minimum,
+                     bool minimumAllowed, float& value, std::string& error);
+
+// Fills line from argv. False, with a one-line reason in error, when the words do not
+// form a command (the caller prints the usage text). An empty error with a false result
+// means too few arguments for the classic form, which answers with the usage text alone.
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+
+}  // namespace regdesc
