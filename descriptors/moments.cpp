@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "descriptors/finite_values.h"
 #include "descriptors/mom_base.h"
 #include "descriptors/patch_mask.h"
 #include "filters/filter_images.h"
@@ -90,6 +91,7 @@ void computeMoments(ImageContent* patch, FeatureDescriptor* record) {
     vec[moments_per_derivative + i] = moments[i](&gy, r) / count;
   }
   record->changeBase(mom_base);
+  zeroNonFinite(vec, moment_descriptor_length);
 }
 
 }  // namespace regdesc

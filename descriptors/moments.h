@@ -36,8 +36,8 @@ float computMoment022(ImageContent* image, int r);
 // The record's vector becomes 20 values: the moments 101, 011, 102, 012, 111, 201, 021,
 // 112, 202, 022 of the central-difference x-derivative (entries 0 .. 9), then of the
 // y-derivative (10 .. 19), each divided by the pixel count 441 and weighted by
-// mom_base. A patch that is not a 21 x 21 float grey image prints one line and gives 20
-// zeros.
+// mom_base; a value that is not finite (from extreme pixel values) is 0. A patch that
+// is not a 21 x 21 float grey image prints one line and gives 20 zeros.
 void computeMoments(ImageContent* patch, FeatureDescriptor* record);
 
 }  // namespace regdesc

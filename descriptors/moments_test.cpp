@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "descriptors/mom_base.h"
@@ -94,6 +95,18 @@ TEST(ComputeMoments, OneAxisPatchesFillOnlyTheirDerivativesHalf) {
     EXPECT_EQ(v[4], 0.0f);
     EXPECT_EQ(v[c.alongColumns ? 5 : 6], across2 / count * w[c.alongColumns ? 5 : 6]);
   }
+}
+
+// Squared derivatives of 1e30 overflow float: those moments hold 0, not inf or nan.
+TEST(ComputeMoments, ExtremeValuesGiveFiniteEntries) {
+  ImageContent patch(21, 21, "float", 0.0f);
+  for (int row = 0; row < 21; ++row) patch.floatGray[row][11] = 1e30f;
+  FeatureDescriptor record;
+  computeMoments(&patch, &record);
+  ASSERT_EQ(record.getSize(), moment_descriptor_length);
+  for (int i = 0; i < moment_descriptor_length; ++i) EXPECT_TRUE(std::isfinite(record.vec[i])) << i;
+  EXPECT_EQ(record.vec[2], 0.0f);  // 102 of gx: y * 1e60 overflows
+  EXPECT_NE(record.vec[1], 0.0f);  // 011 of gx: x * 1e30 stays finite
 }
 
 TEST(ComputeMoments, RejectsPatchesOfAnotherShape) {
