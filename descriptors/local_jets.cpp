@@ -82,9 +82,22 @@ void computeJLA(ImageContent* patch, FeatureDescriptor* record) {
     reportPatch("computeJLA");
     return;
   }
-  for (int k = 0; k < local_jet_length; ++k) {
-    record->vec[k] = response(patch, local_jet[k].table, local_jet[k].transposed);
+  // One pass with the 14 sums side by side: each sum still adds its products in row-major
+  // order, so every response equals its filter function's bit for bit.
+  const float* const* p = patch->floatGray;
+  float sums[local_jet_length] = {};
+  for (int i = 0; i < jet_patch_side; ++i) {
+    for (int j = 0; j < jet_patch_side; ++j) {
+      const double value = p[i][j];
+      const int row = i + kernel_offset, column = j + kernel_offset;
+      for (int k = 0; k < local_jet_length; ++k) {
+        const double weight = local_jet[k].transposed ? local_jet[k].table[column][row]
+                                                      : local_jet[k].table[row][column];
+        sums[k] = static_cast<float>(sums[k] + value * weight);
+      }
+    }
   }
+  for (int k = 0; k < local_jet_length; ++k) record->vec[k] = sums[k];
   zeroNonFinite(record->vec, local_jet_length);
 }
 
