@@ -176,6 +176,51 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
   return true;
 }
 
+// edges [--low L] [--high H] [--scale S] [--edges FILE.png] IMAGE OUTPUT
+bool parseEdges(int argc, char** argv, CommandLine& line, std::string& error) {
+  OptionReader words(argc, argv, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name != "--low" && name != "--high" && name != "--scale" && name != "--edges") {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (!words.value(text)) {
+      error = "missing value for " + name;
+      return false;
+    }
+    if (name == "--low") {
+      if (!readFloatOption(name, text, 0.0f, true, line.edgesLow, error)) return false;
+    } else if (name == "--high") {
+      if (!readFloatOption(name, text, 0.0f, true, line.edgesHigh, error)) return false;
+    } else if (name == "--scale") {
+      if (!readFloatOption(name, text, 0.0f, false, line.edgesScale, error)) return false;
+    } else {
+      if (text.empty()) {
+        error = "invalid value for --edges: an empty file name";
+        return false;
+      }
+      line.edgesPicture = text;
+    }
+  }
+  if (line.edgesLow > line.edgesHigh) {
+    error = "--low must not exceed --high";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 2) {
+    error = positional.size() < 2 ? "expected IMAGE OUTPUT after the edges options"
+                                  : "unexpected argument " + positional[2];
+    return false;
+  }
+  line.image = positional[0];
+  line.output = positional[1];
+  return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -185,6 +230,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     line.command = Command::help;
     return true;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "edges") == 0) {
+    line.command = Command::edges;
+    return parseEdges(argc, argv, line, error);
   }
   line.command = Command::describe;
   return parseDescribe(argc, argv, line, error);

@@ -11,7 +11,14 @@ namespace regdesc {
 enum class Command {
   describe,  // [options] ANGLE_MODE IMAGE REGIONS OUTPUT
   help,      // --help
+  edges,     // edges [options] IMAGE OUTPUT
 };
+
+// Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
+// levels 0..255 after Gaussian derivatives at scale S (pixels).
+constexpr float default_edges_low = 8.0f;
+constexpr float default_edges_high = 24.0f;
+constexpr float default_edges_scale = 1.0f;
 
 // Largest image the tool reads by default, in pixels (about 1 GB of working planes).
 constexpr long long default_max_pixels = 1LL << 28;
@@ -31,6 +38,12 @@ struct CommandLine {
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   int angleMode = 0;
   std::string regions;
+
+  // edges
+  float edgesLow = default_edges_low;      // --low L
+  float edgesHigh = default_edges_high;    // --high H
+  float edgesScale = default_edges_scale;  // --scale S
+  std::string edgesPicture;                // --edges FILE.png; empty: none
 
   // Positional arguments shared by the commands.
   std::string image;

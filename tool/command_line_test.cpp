@@ -89,5 +89,68 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   }
 }
 
+TEST(ParseCommandLine, EdgesCommandWithOptionsAndDefaults) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"edges", "img.png", "out.txt"}, line, error)) << error;
+  EXPECT_EQ(line.command, Command::edges);
+  EXPECT_EQ(line.edgesLow, default_edges_low);
+  EXPECT_EQ(line.edgesHigh, default_edges_high);
+  EXPECT_EQ(line.edgesScale, default_edges_scale);
+  EXPECT_TRUE(line.edgesPicture.empty());
+  EXPECT_EQ(line.image, "img.png");
+  EXPECT_EQ(line.output, "out.txt");
+
+  ASSERT_TRUE(parse({"edges", "--low", "2.5", "--high=7", "--scale", "1.5", "--edges", "e.png",
+                     "img.png", "out.txt"},
+                    line, error))
+      << error;
+  EXPECT_EQ(line.edgesLow, 2.5f);
+  EXPECT_EQ(line.edgesHigh, 7.0f);
+  EXPECT_EQ(line.edgesScale, 1.5f);
+  EXPECT_EQ(line.edgesPicture, "e.png");
+  ASSERT_TRUE(parse({"edges", "--low", "0", "--high", "0", "a", "b"}, line, error)) << error;
+  EXPECT_EQ(line.edgesHigh, 0.0f);
+}
+
+TEST(ParseCommandLine, OnlyTheExactWordEdgesSelectsTheCommand) {
+  for (const char* word : {"Edges", "edges2", "edge"}) {
+    SCOPED_TRACE(word);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({word, "img.png", "reg.txt", "out.sift"}, line, error)) << error;
+    EXPECT_EQ(line.command, Command::describe);
+    EXPECT_EQ(line.angleMode, 0);
+  }
+}
+
+TEST(ParseCommandLine, BadEdgesWordsGiveOneReason) {
+  struct Case { const char* name; std::vector<std::string> words; const char* error; };
+  const Case cases[] = {
+      {"low_not_number", {"edges", "--low", "x", "a", "b"}, "invalid value for --low: x"},
+      {"high_negative", {"edges", "--high", "-1", "a", "b"}, "invalid value for --high: -1"},
+      {"low_above_high", {"edges", "--low", "9", "--high", "3", "a", "b"},
+       "--low must not exceed --high"},
+      {"low_above_default_high", {"edges", "--low", "100", "a", "b"},
+       "--low must not exceed --high"},
+      {"scale_zero", {"edges", "--scale", "0", "a", "b"}, "invalid value for --scale: 0"},
+      {"scale_inf", {"edges", "--scale", "inf", "a", "b"}, "invalid value for --scale: inf"},
+      {"empty_picture", {"edges", "--edges", "", "a", "b"},
+       "invalid value for --edges: an empty file name"},
+      {"unknown", {"edges", "--factor", "2", "a", "b"}, "unknown option --factor"},
+      {"missing_value", {"edges", "--low"}, "missing value for --low"},
+      {"one_positional", {"edges", "a"}, "expected IMAGE OUTPUT after the edges options"},
+      {"nothing", {"edges"}, "expected IMAGE OUTPUT after the edges options"},
+      {"three_positional", {"edges", "a", "b", "c"}, "unexpected argument c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, line, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -19,6 +19,15 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "\n"
         << "      --factor F          region pipeline magnification (default 3)\n";
   }
+  out << "  " << programName << " edges [OPTIONS] IMAGE OUTPUT\n"
+      << "      contour-segment descriptors (96 values) of the Canny edges of IMAGE into OUTPUT\n"
+      << "      and OUTPUT.angle; the first word edges is this command, never an angle mode\n"
+      << "      --low L             low Canny threshold on the gradient magnitude (default "
+      << default_edges_low << ")\n"
+      << "      --high H            high threshold, H >= L (default " << default_edges_high << ")\n"
+      << "      --scale S           Gaussian derivative scale in pixels (default "
+      << default_edges_scale << ")\n"
+      << "      --edges FILE.png    also write the edge image: 255 strong, 128 weak\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
