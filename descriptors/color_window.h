@@ -15,14 +15,16 @@ constexpr unsigned color_region_kind_mask = 0xAAAA;
 // Far beyond any image, and small enough that sums of a few such values never overflow.
 constexpr long long color_window_limit = 1LL << 40;
 
-// (v + 0.5) truncated toward zero, the addition in double. Values that do not fit (huge
-// or not a number) are limited to +-color_window_limit, i.e. far outside any image.
-inline long long truncateHalfUp(float v) {
-  const double shifted = static_cast<double>(v) + 0.5;
-  if (std::isnan(shifted)) return -color_window_limit;
+// v truncated toward zero. Values that do not fit (huge or not a number) are limited to
+// +-color_window_limit, i.e. far outside any image.
+inline long long truncateClamped(double v) {
+  if (std::isnan(v)) return -color_window_limit;
   const double limit = static_cast<double>(color_window_limit);
-  return static_cast<long long>(std::clamp(shifted, -limit, limit));
+  return static_cast<long long>(std::clamp(v, -limit, limit));
 }
+
+// (v + 0.5) truncated toward zero, the addition in double.
+inline long long truncateHalfUp(float v) { return truncateClamped(static_cast<double>(v) + 0.5); }
 
 struct ColorWindow {
   long long cx = 0, cy = 0;  // centre column and row
