@@ -64,7 +64,8 @@ TEST(ComputeColorDesc, EmptyWindowsGiveZero) {
   fillColor(image, test::patternColor);
   struct Case { const char* name; float x, y, s; };
   const Case cases[] = {{"s_below_half", 3, 3, 0.4f}, {"left_of_image", -9, 3, 4},
-                        {"below_image", 3, 40, 4}, {"nan_scale", 3, 3, NAN}};
+                        {"below_image", 3, 40, 4}, {"nan_scale", 3, 3, NAN},
+                        {"infinite_scale", 3, 3, INFINITY}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FeatureDescriptor record(c.x, c.y, c.s, 0.0f);

@@ -22,11 +22,12 @@ void AddColorSample(float* hist, float c0, float c1, float c2, float c3, float c
                     int N, int M);
 
 // Fills the record with the colour SIFT of the square window of half side r = s + 0.5
-// (truncated) around (x + 0.5, y + 0.5) (truncated), clipped to the image, oriented by
-// the record's angle: allocVec(108), the type gets the colour bit (region bits of 0xAAAA
-// kept), then normalizeFeature. An angle outside [-pi, pi] (10000: none assigned) counts
-// as 0. With r = 0, a centre outside the image or an image that is not BUF_3UCHAR the
-// vector stays 0; nothing outside the image is read.
+// around (x + 0.5, y + 0.5) (all truncated; r = 0 for a scale that is not finite),
+// clipped to the image, oriented by the record's angle: allocVec(108), the type gets
+// the colour bit (region bits of 0xAAAA kept), then normalizeFeature. An angle outside
+// [-pi, pi] (10000: none assigned) counts as 0. With r = 0, a centre outside the image
+// or an image that is not BUF_3UCHAR the vector stays 0; nothing outside the image is
+// read.
 void computeColorSift(ImageContent* image, FeatureDescriptor* record);
 
 }  // namespace regdesc

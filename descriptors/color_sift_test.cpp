@@ -136,7 +136,7 @@ TEST(ComputeColorSift, BorderAndDegenerateRegions) {
       {"corner", 0.0f, 0.0f, 6.0f, false},     {"far_corner", 9.4f, 11.4f, 30.0f, false},
       {"s_below_half", 5.0f, 5.0f, 0.4f, true}, {"right_of_image", 10.0f, 5.0f, 4.0f, true},
       {"above_image", 5.0f, -1.6f, 4.0f, true}, {"huge_scale", 5.0f, 5.0f, 1e30f, false},
-      {"nan_centre", NAN, 5.0f, 4.0f, true},    {"infinite_scale", 5.0f, 5.0f, INFINITY, false},
+      {"nan_centre", NAN, 5.0f, 4.0f, true},    {"infinite_scale", 5.0f, 5.0f, INFINITY, true},
       {"nan_scale", 5.0f, 5.0f, NAN, true},
   };
   for (const Case& c : cases) {

@@ -31,9 +31,11 @@ struct ColorWindow {
   long long r = 0;           // half side
 };
 
+// A scale that is not finite (a degenerate ellipse) gives r = 0: nothing is sampled.
 inline ColorWindow colorWindow(const FeatureDescriptor& record) {
+  const float s = record.getScale();
   return {truncateHalfUp(record.getX()), truncateHalfUp(record.getY()),
-          truncateHalfUp(record.getScale())};
+          std::isfinite(s) ? truncateHalfUp(s) : 0};
 }
 
 }  // namespace regdesc
