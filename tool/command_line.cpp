@@ -97,7 +97,11 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 }
 
 const std::vector<std::string>& descriptorNames() {
-  static const std::vector<std::string> names = {};
+  static const std::vector<std::string> names = {
+      "color-sift",
+      "color-hist",
+      "clbp",
+  };
   return names;
 }
 
@@ -136,7 +140,7 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
-    if (name != "--descriptor" && name != "--factor") {
+    if (name != "--descriptor" && name != "--factor" && name != "--max-scale") {
       error = "unknown option " + name;
       return false;
     }
@@ -153,9 +157,15 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
         return false;
       }
       line.descriptor = text;
+    } else if (name == "--max-scale") {
+      if (!readFloatOption(name, text, 0.0f, false, line.maxScale, error)) return false;
     } else {
       if (!readFloatOption(name, text, 0.0f, false, line.factor, error)) return false;
     }
+  }
+  if (line.maxScale >= 0.0f && line.descriptor != "clbp") {
+    error = "--max-scale needs --descriptor clbp";
+    return false;
   }
   const std::vector<std::string> positional = words.rest();
   if (positional.size() < static_cast<std::size_t>(classic_argument_count)) {

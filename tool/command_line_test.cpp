@@ -65,6 +65,23 @@ TEST(ParseCommandLine, OptionsBeforeTheAngleMode) {
   EXPECT_EQ(line.output, "c");
 }
 
+TEST(ParseCommandLine, ColourDescriptorNames) {
+  for (const char* name : {"color-sift", "color-hist", "clbp"}) {
+    SCOPED_TRACE(name);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({"--descriptor", name, "2", "a", "b", "c"}, line, error)) << error;
+    EXPECT_EQ(line.descriptor, name);
+    EXPECT_LT(line.maxScale, 0.0f);  // no limit unless asked for
+    EXPECT_EQ(line.angleMode, 2);
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--max-scale=12.5", "--descriptor", "clbp", "0", "a", "b", "c"}, line, error))
+      << error;
+  EXPECT_EQ(line.maxScale, 12.5f);
+}
+
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {
@@ -79,6 +96,14 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
       {"too_few_after_options", {"--factor", "2", "0", "a", "b"},
        "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options"},
       {"extra_after_options", {"--factor", "2", "0", "a", "b", "c", "d"}, "unexpected argument d"},
+      {"max_scale_zero", {"--descriptor", "clbp", "--max-scale", "0", "0", "a", "b", "c"},
+       "invalid value for --max-scale: 0"},
+      {"max_scale_inf", {"--descriptor", "clbp", "--max-scale", "inf", "0", "a", "b", "c"},
+       "invalid value for --max-scale: inf"},
+      {"max_scale_without_clbp", {"--max-scale", "4", "0", "a", "b", "c"},
+       "--max-scale needs --descriptor clbp"},
+      {"max_scale_other_descriptor", {"--max-scale", "4", "--descriptor", "color-hist", "0", "a", "b", "c"},
+       "--max-scale needs --descriptor clbp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

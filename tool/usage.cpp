@@ -17,7 +17,8 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "      --descriptor NAME   descriptor instead of the classic SIFT:";
     for (const std::string& name : descriptorNames()) out << ' ' << name;
     out << "\n"
-        << "      --factor F          region pipeline magnification (default 3)\n";
+        << "      --factor F          region pipeline magnification (default 3)\n"
+        << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
   }
   out << "  " << programName << " edges [OPTIONS] IMAGE OUTPUT\n"
       << "      contour-segment descriptors (96 values) of the Canny edges of IMAGE into OUTPUT\n"
