@@ -11,10 +11,16 @@ namespace regdesc {
 enum class Command {
   describe,  // [options] ANGLE_MODE IMAGE REGIONS OUTPUT
   help,      // --help
+  segments,  // segments [options] IMAGE OUTPUT
 };
 
 // Largest image the tool reads by default, in pixels (about 1 GB of working planes).
 constexpr long long default_max_pixels = 1LL << 28;
+
+// Defaults of the segments command, chosen on the example photographs (512 x 512):
+// hair, face, suit, flag stripes and background come out as regions of their own.
+constexpr float default_segment_threshold = 300.0f;
+constexpr int default_segment_min_size = 100;
 
 struct CommandLine {
   Command command = Command::describe;
@@ -31,6 +37,11 @@ struct CommandLine {
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   int angleMode = 0;
   std::string regions;
+
+  // segments
+  float segmentThreshold = default_segment_threshold;  // --threshold C
+  int segmentMinSize = default_segment_min_size;        // --min-size N
+  std::string labelsPicture;                            // --labels FILE.png; empty: none
 
   // Positional arguments shared by the commands.
   std::string image;

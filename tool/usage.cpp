@@ -19,6 +19,14 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "\n"
         << "      --factor F          region pipeline magnification (default 3)\n";
   }
+  out << "  " << programName << " segments [--threshold C] [--min-size N] [--labels FILE.png] IMAGE OUTPUT\n"
+      << "      segment IMAGE into colour regions and describe each region (common text format,\n"
+      << "      its own ellipse) into OUTPUT and OUTPUT.angle, at full and half resolution\n"
+      << "      --threshold C   larger values give larger regions (default "
+      << default_segment_threshold << ")\n"
+      << "      --min-size N    regions below N pixels join a neighbour (default "
+      << default_segment_min_size << ")\n"
+      << "      --labels FILE   also write the full-resolution regions as a colour PNG\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
