@@ -231,6 +231,52 @@ bool parseEdges(int argc, char** argv, CommandLine& line, std::string& error) {
   return true;
 }
 
+
+constexpr int segments_argument_count = 2;  // IMAGE OUTPUT
+
+bool parseSegments(int argc, char** argv, CommandLine& line, std::string& error) {
+  OptionReader words(argc, argv, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name != "--threshold" && name != "--min-size" && name != "--labels") {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (!words.value(text)) {
+      error = "missing value for " + name;
+      return false;
+    }
+    if (name == "--threshold") {
+      if (!readFloatOption(name, text, 0.0f, true, line.segmentThreshold, error)) return false;
+    } else if (name == "--min-size") {
+      long long value = 0;
+      if (!readIntOption(name, text, 0, 1LL << 30, value, error)) return false;
+      line.segmentMinSize = static_cast<int>(value);
+    } else {
+      if (text.empty()) {
+        error = "invalid value for --labels: empty file name";
+        return false;
+      }
+      line.labelsPicture = text;
+    }
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() < static_cast<std::size_t>(segments_argument_count)) {
+    error = "expected IMAGE OUTPUT after segments";
+    return false;
+  }
+  if (positional.size() > static_cast<std::size_t>(segments_argument_count)) {
+    error = "unexpected argument " + positional[segments_argument_count];
+    return false;
+  }
+  line.image = positional[0];
+  line.output = positional[1];
+  return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -244,6 +290,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
   if (argc > 1 && std::strcmp(argv[1], "edges") == 0) {
     line.command = Command::edges;
     return parseEdges(argc, argv, line, error);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "segments") == 0) {
+    line.command = Command::segments;
+    return parseSegments(argc, argv, line, error);
   }
   line.command = Command::describe;
   return parseDescribe(argc, argv, line, error);

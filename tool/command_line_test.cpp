@@ -177,5 +177,68 @@ TEST(ParseCommandLine, BadEdgesWordsGiveOneReason) {
   }
 }
 
+TEST(ParseCommandLine, SegmentsCommand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    float threshold;
+    int minSize;
+    const char* labels;
+  };
+  const Case cases[] = {
+      {"defaults", {"segments", "img.png", "out.txt"}, default_segment_threshold,
+       default_segment_min_size, ""},
+      {"all_options", {"segments", "--threshold", "750.5", "--min-size=40", "--labels", "l.png", "img.png", "out.txt"},
+       750.5f, 40, "l.png"},
+      {"zero_threshold_and_size", {"segments", "--threshold=0", "--min-size", "0", "img.png", "out.txt"}, 0.0f, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, line, error)) << error;
+    EXPECT_EQ(line.command, Command::segments);
+    EXPECT_EQ(line.segmentThreshold, c.threshold);
+    EXPECT_EQ(line.segmentMinSize, c.minSize);
+    EXPECT_EQ(line.labelsPicture, c.labels);
+    EXPECT_EQ(line.image, "img.png");
+    EXPECT_EQ(line.output, "out.txt");
+  }
+}
+
+TEST(ParseCommandLine, SegmentsCommandErrors) {
+  struct Case { const char* name; std::vector<std::string> words; const char* error; };
+  const Case cases[] = {
+      {"no_arguments", {"segments"}, "expected IMAGE OUTPUT after segments"},
+      {"one_argument", {"segments", "img.png"}, "expected IMAGE OUTPUT after segments"},
+      {"extra_argument", {"segments", "img.png", "out.txt", "more"}, "unexpected argument more"},
+      {"negative_threshold", {"segments", "--threshold", "-1", "a", "b"}, "invalid value for --threshold: -1"},
+      {"infinite_threshold", {"segments", "--threshold", "inf", "a", "b"}, "invalid value for --threshold: inf"},
+      {"fractional_size", {"segments", "--min-size", "2.5", "a", "b"}, "invalid value for --min-size: 2.5"},
+      {"empty_labels", {"segments", "--labels=", "a", "b"}, "invalid value for --labels: empty file name"},
+      {"describe_option", {"segments", "--factor", "2", "a", "b"}, "unknown option --factor"},
+      {"missing_value", {"segments", "--labels"}, "missing value for --labels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, line, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ParseCommandLine, SegmentsMustBeTheExactFirstWord) {
+  // Any other first word keeps the classic form, where text reads as angle mode 0.
+  for (const char* word : {"segment", "Segments", "segments2"}) {
+    SCOPED_TRACE(word);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({word, "img.png", "reg.txt", "out.txt"}, line, error)) << error;
+    EXPECT_EQ(line.command, Command::describe);
+    EXPECT_EQ(line.angleMode, 0);
+  }
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -7,6 +7,7 @@
 #include "tool/command_line.h"
 #include "tool/describe_command.h"
 #include "tool/edges_command.h"
+#include "tool/segments_command.h"
 #include "tool/usage.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
       return 0;
     case regdesc::Command::edges: {
       const int status = regdesc::runEdgesCommand(line);
+      std::cout.flush();
+      return status;
+    }
+    case regdesc::Command::segments: {
+      const int status = regdesc::runSegmentsCommand(line);
       std::cout.flush();
       return status;
     }
