@@ -65,6 +65,17 @@ TEST(ParseCommandLine, OptionsBeforeTheAngleMode) {
   EXPECT_EQ(line.output, "c");
 }
 
+TEST(ParseCommandLine, BatchTakesAListAndTheSharedOptions) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--threads", "2", "--batch", "jobs.txt"}, line, error)) << error;
+  EXPECT_EQ(line.command, Command::describe);
+  EXPECT_EQ(line.batchList, "jobs.txt");
+  EXPECT_EQ(line.threads, 2);
+  ASSERT_TRUE(parse({"--batch=other.txt"}, line, error)) << error;
+  EXPECT_EQ(line.batchList, "other.txt");
+}
+
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {
@@ -79,6 +90,9 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
       {"too_few_after_options", {"--factor", "2", "0", "a", "b"},
        "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options"},
       {"extra_after_options", {"--factor", "2", "0", "a", "b", "c", "d"}, "unexpected argument d"},
+      {"batch_without_list", {"--batch"}, "missing value for --batch"},
+      {"batch_with_job_words", {"--batch", "jobs.txt", "0", "a", "b", "c"},
+       "unexpected argument 0 after --batch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

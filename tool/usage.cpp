@@ -21,6 +21,11 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "\n"
         << "      --factor F          region pipeline magnification (default 3)\n";
   }
+  out << "  " << programName << " [--threads N] --batch LIST\n"
+      << "      one describing job per line of LIST, [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
+      << "      (blank lines and lines starting with # skipped); the jobs share the threads,\n"
+      << "      each writes the files of a separate run; a failed job is reported with its\n"
+      << "      line number and the others go on; status 1 when any job failed\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
