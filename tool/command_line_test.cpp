@@ -82,6 +82,17 @@ TEST(ParseCommandLine, ColourDescriptorNames) {
   EXPECT_EQ(line.maxScale, 12.5f);
 }
 
+TEST(ParseCommandLine, BatchTakesAListAndTheSharedOptions) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--threads", "2", "--batch", "jobs.txt"}, line, error)) << error;
+  EXPECT_EQ(line.command, Command::describe);
+  EXPECT_EQ(line.batchList, "jobs.txt");
+  EXPECT_EQ(line.threads, 2);
+  ASSERT_TRUE(parse({"--batch=other.txt"}, line, error)) << error;
+  EXPECT_EQ(line.batchList, "other.txt");
+}
+
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {
@@ -104,6 +115,9 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
        "--max-scale needs --descriptor clbp"},
       {"max_scale_other_descriptor", {"--max-scale", "4", "--descriptor", "color-hist", "0", "a", "b", "c"},
        "--max-scale needs --descriptor clbp"},
+      {"batch_without_list", {"--batch"}, "missing value for --batch"},
+      {"batch_with_job_words", {"--batch", "jobs.txt", "0", "a", "b", "c"},
+       "unexpected argument 0 after --batch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

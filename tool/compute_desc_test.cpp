@@ -182,6 +182,31 @@ TEST_F(ToolTest, MatchesGoldenOutputOfTheExample) {
   }
 }
 
+// Regions split among threads: every file and the console text stay the same, byte for
+// byte, whatever the thread count (0: every core the process may use).
+TEST_F(ToolTest, ThreadCountChangesNoByte) {
+  const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
+  const std::string regions = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.regions";
+  for (const char* mode : {"0", "2"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    const ToolRun single = run({"--threads", "1", mode, image, regions, path("one.txt")});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_NE(single.out.find("\r desc 1400    DONE \n"), std::string::npos);
+    const std::string expected = readFile(path("one.txt"));
+    const std::string expectedAngles = readFile(path("one.txt.angle"));
+    ASSERT_GT(lines(expected).size(), 1400u);
+    for (const char* threads : {"2", "3", "0"}) {
+      SCOPED_TRACE(std::string("threads ") + threads);
+      const ToolRun result = run({"--threads", threads, mode, image, regions, path("many.txt")});
+      ASSERT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out, single.out);
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(readFile(path("many.txt")) == expected);
+      EXPECT_TRUE(readFile(path("many.txt.angle")) == expectedAngles);
+    }
+  }
+}
+
 TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
   writeImage("image.pgm");
   writeText("regions.txt", "1.0\n1\n20 18 0.01 0 0.01\n");
@@ -223,8 +248,11 @@ TEST_F(ToolTest, ProgressCounterEveryHundredRegions) {
   std::string regions = "1\n250\n";
   for (int i = 0; i < 250; ++i) regions += std::to_string(i % 40) + " 20 0.1 0 0.1\n";
   writeText("regions.txt", regions);
-  const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
-  EXPECT_EQ(result.out, path("regions.txt") + "\n250\n\r desc 0    \r desc 100    \r desc 200    DONE \n");
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    const ToolRun result = run({"--threads", threads, "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+    EXPECT_EQ(result.out, path("regions.txt") + "\n250\n\r desc 0    \r desc 100    \r desc 200    DONE \n");
+  }
 }
 
 TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {

@@ -6,10 +6,14 @@
 
 namespace regdesc {
 
-int runDescribeCommand(const CommandLine& line) {
+int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  ToolSettings settings;
+  settings.threads = line.threads;
+  settings.out = &out;
+  settings.err = &err;
   if (isColorDescriptor(line.descriptor)) return runColorCommand(line);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
-                           line.angleMode);
+                           line.angleMode, settings);
 }
 
 }  // namespace regdesc
