@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/image_content.h"
+#include "support/regular_file.h"
 
 namespace regdesc {
 
@@ -256,7 +257,7 @@ void finishNetpbmFile(std::ofstream& out, const char* path) {
 }  // namespace
 
 int verif_format(const char* path) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  std::FILE* file = isRegularFile(path) ? std::fopen(path, "rb") : nullptr;
   if (file == nullptr) {
     std::cout << "\n" << std::string(backslash_line_length, '\\') << "\nUnable to open "
               << (path != nullptr ? path : "") << std::endl;

@@ -177,6 +177,16 @@ TEST(ImageContentFile, MissingFileGivesBothMessagesAndAnEmptyImage) {
   delete image;
 }
 
+TEST(ImageContentFile, FolderIsNotAFile) {
+  const std::string folder = testing::TempDir();
+  ImageContent* image = nullptr;
+  const Loaded loaded = load(folder, &image);
+  EXPECT_EQ(loaded.out, cannotOpenText(folder));
+  EXPECT_EQ(loaded.err, "unrecognize image format: " + folder + "\n");
+  EXPECT_TRUE(isEmpty(*image));
+  delete image;
+}
+
 TEST(ImageContentFile, UnrecognisedBytesGiveAnEmptyImage) {
   const std::string path = tempPath("text.pgm");
   writeFile(path, "hello world\n");

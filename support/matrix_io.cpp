@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/matrix.h"
+#include "support/regular_file.h"
 
 namespace regdesc {
 
@@ -196,8 +197,9 @@ void Matrix::write(const char* fileName, int format) const {
 }
 
 void Matrix::read(const char* fileName) {
-  std::ifstream input(fileName);
-  if (!input) {
+  std::ifstream input;
+  if (isRegularFile(fileName)) input.open(fileName);
+  if (!input.is_open() || !input) {
     const std::string message =
         std::string("ouverture du fichier '") + fileName + "' en lecture impossible";
     error(message.c_str());

@@ -144,6 +144,9 @@ TEST(MatrixRead, FileRoundTripAndVectorFromFile) {
 TEST(MatrixReadDeathTest, UnreadableFileAborts) {
   const std::string missing = testing::TempDir() + "no_such_dir/matrix.txt";
   EXPECT_DEATH(Matrix(missing.c_str()), "ouverture du fichier '.*' en lecture impossible");
+  // A folder would open and read as an empty matrix.
+  const std::string folder = testing::TempDir();
+  EXPECT_DEATH(Matrix(folder.c_str()), "ouverture du fichier '.*' en lecture impossible");
   EXPECT_DEATH(Matrix(1, 1, 0.0).write(missing.c_str(), 1),
                "ouverture du fichier '.*' en ecriture imposible");
 }

@@ -16,6 +16,7 @@
 #include "features/feature_text_file.h"
 #include "filters/gradient.h"
 #include "image/image_content.h"
+#include "support/regular_file.h"
 #include "tool/atomic_file.h"
 #include "tool/output_writer.h"
 #include "tool/region_sift.h"
@@ -135,8 +136,10 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   StageClock clock(timings);
   std::cout << regions << "\n";
   {
-    std::ifstream probe(regions);
-    if (!probe) {
+    // A folder or a device is not a region file, even though a stream opens on it.
+    std::ifstream probe;
+    if (isRegularFile(regions)) probe.open(regions);
+    if (!probe.is_open() || !probe) {
       std::cout.flush();
       std::cerr << "error: cannot open region file " << regions << std::endl;
       return exit_failure;

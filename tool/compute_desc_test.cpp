@@ -330,6 +330,33 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 
+// A folder or a FIFO given as any input file is not a file: the same failure as a
+// missing one, with nothing written. (A FIFO would block a reader that opened it.)
+TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir '" + path("folder") + "' && mkfifo '" + path("fifo") + "'").c_str());
+  struct Case { const char* name; std::string image, regions, stderrLine; };
+  const Case cases[] = {
+      {"folder_regions", path("image.pgm"), path("folder"),
+       "error: cannot open region file " + path("folder") + "\n"},
+      {"fifo_regions", path("image.pgm"), path("fifo"),
+       "error: cannot open region file " + path("fifo") + "\n"},
+      {"folder_image", path("folder"), path("regions.txt"),
+       "unrecognize image format: " + path("folder") + "\nerror: cannot read image " + path("folder") + "\n"},
+      {"fifo_image", path("fifo"), path("regions.txt"),
+       "unrecognize image format: " + path("fifo") + "\nerror: cannot read image " + path("fifo") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run({"2", c.image, c.regions, path("out.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.stderrLine);
+    EXPECT_FALSE(fileExists(path("out.txt")));
+    EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  }
+}
+
 TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {
   // A PPM whose channels average to the PGM's values gives identical output.
   writeImage("image.pgm");
