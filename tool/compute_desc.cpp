@@ -132,7 +132,7 @@ int parseAngleMode(const char* text) {
 }
 
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
-                      ToolTimings* timings) {
+                      ToolTimings* timings, std::uint64_t maxPixels) {
   StageClock clock(timings);
   std::cout << regions << "\n";
   {
@@ -149,7 +149,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   loadFeatures(regions, records, 1);
   std::cout << records.size() << "\n";
 
-  ImageContent picture(image);
+  ImageContent picture(image, maxPixels);
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
     std::cout.flush();
     std::cerr << "error: cannot read image " << image << std::endl;

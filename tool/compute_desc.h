@@ -2,9 +2,11 @@
 // angle file out.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "features/feature_descriptor.h"
+#include "image/image_content.h"
 
 namespace regdesc {
 
@@ -25,9 +27,11 @@ struct ToolTimings {
 
 // Runs the whole job and returns the process exit status: 0 on success, 1 when the
 // region file or the image cannot be read or an output file cannot be written.
-// timings, when given, receives the time of each stage.
+// timings, when given, receives the time of each stage. An image of more than
+// maxPixels pixels is refused like an unreadable one.
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
-                      ToolTimings* timings = nullptr);
+                      ToolTimings* timings = nullptr,
+                      std::uint64_t maxPixels = default_max_image_pixels);
 
 // runDescriptorTool, then ends the process with its status.
 [[noreturn]] void compute_desc(const char* regions, const char* image, char* output, int angleMode);

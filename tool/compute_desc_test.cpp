@@ -357,6 +357,27 @@ TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
   }
 }
 
+// --max-pixels refuses a larger image like an unreadable one; at the limit the output is
+// that of the classic form.
+TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
+  writeImage("image.pgm");  // 48 x 40 = 1920 pixels
+  writeText("regions.txt", regionFile());
+  const ToolRun refused =
+      run({"--max-pixels", "1919", "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "image too large: 48 x 40 pixels, limit 1919: " + path("image.pgm") +
+                             "\nerror: cannot read image " + path("image.pgm") + "\n");
+  EXPECT_FALSE(fileExists(path("out.txt")));
+  EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  ASSERT_EQ(run({"--max-pixels", "1920", "2", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("classic.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("out.txt")), readFile(path("classic.txt")));
+  EXPECT_EQ(readFile(path("out.txt.angle")), readFile(path("classic.txt.angle")));
+  const ToolRun wrong = run({"--max-pixels", "0", "2", path("image.pgm"), path("regions.txt"), path("x")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "error: invalid value for --max-pixels: 0\n");
+}
+
 TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {
   // A PPM whose channels average to the PGM's values gives identical output.
   writeImage("image.pgm");

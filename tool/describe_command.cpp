@@ -7,7 +7,7 @@ namespace regdesc {
 
 int runDescribeCommand(const CommandLine& line) {
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
-                           line.angleMode);
+                           line.angleMode, nullptr, static_cast<std::uint64_t>(line.maxPixels));
 }
 
 }  // namespace regdesc

@@ -19,6 +19,8 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "\n"
         << "      --factor F          region pipeline magnification (default 3)\n";
   }
+  out << "      --max-pixels N      refuse images of more than N pixels (default "
+      << default_max_pixels << ")\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
