@@ -19,6 +19,7 @@
 #include "filters/gradient.h"
 #include "image/image_content.h"
 #include "support/parallel_tasks.h"
+#include "support/regular_file.h"
 #include "tool/atomic_file.h"
 #include "tool/output_writer.h"
 #include "tool/region_sift.h"
@@ -226,8 +227,10 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   StageClock clock(settings.timings);
   out << regions << "\n";
   {
-    std::ifstream probe(regions);
-    if (!probe) {
+    // A folder or a device is not a region file, even though a stream opens on it.
+    std::ifstream probe;
+    if (isRegularFile(regions)) probe.open(regions);
+    if (!probe.is_open() || !probe) {
       out.flush();
       err << "error: cannot open region file " << regions << std::endl;
       return exit_failure;
@@ -237,7 +240,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   loadFeatures(regions, records, 1, out);
   out << records.size() << "\n";
 
-  ImageContent picture(image);
+  ImageContent picture(image, settings.maxPixels);
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
     out.flush();
     err << "error: cannot read image " << image << std::endl;

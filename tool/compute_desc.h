@@ -2,9 +2,11 @@
 // angle file out.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "features/feature_descriptor.h"
+#include "image/image_content.h"
 
 namespace regdesc {
 
@@ -30,6 +32,7 @@ struct ToolSettings {
   std::ostream* out = nullptr;     // names, counts, progress, "DONE ", "Saving error: "; null: std::cout
   std::ostream* err = nullptr;     // error lines; null: std::cerr
   ToolTimings* timings = nullptr;  // when set, receives the processor time of each stage
+  std::uint64_t maxPixels = default_max_image_pixels;  // larger images are refused as unreadable
 };
 
 // Runs the whole job and returns the process exit status: 0 on success, 1 when the
@@ -39,7 +42,7 @@ struct ToolSettings {
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
                       const ToolSettings& settings);
 
-// The same on one thread, writing to std::cout and std::cerr.
+// The same on one thread, writing to std::cout and std::cerr, with the default pixel limit.
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
                       ToolTimings* timings = nullptr);
 

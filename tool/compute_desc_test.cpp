@@ -358,6 +358,107 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 
+// A folder or a FIFO given as any input file is not a file: the same failure as a
+// missing one, with nothing written. (A FIFO would block a reader that opened it.)
+TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir '" + path("folder") + "' && mkfifo '" + path("fifo") + "'").c_str());
+  struct Case { const char* name; std::string image, regions, stderrLine; };
+  const Case cases[] = {
+      {"folder_regions", path("image.pgm"), path("folder"),
+       "error: cannot open region file " + path("folder") + "\n"},
+      {"fifo_regions", path("image.pgm"), path("fifo"),
+       "error: cannot open region file " + path("fifo") + "\n"},
+      {"folder_image", path("folder"), path("regions.txt"),
+       "unrecognize image format: " + path("folder") + "\nerror: cannot read image " + path("folder") + "\n"},
+      {"fifo_image", path("fifo"), path("regions.txt"),
+       "unrecognize image format: " + path("fifo") + "\nerror: cannot read image " + path("fifo") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run({"2", c.image, c.regions, path("out.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.stderrLine);
+    EXPECT_FALSE(fileExists(path("out.txt")));
+    EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  }
+}
+
+// The whole console output of a run on an image that cannot be read: the region lines
+// on standard output, then on standard error the reader's line naming the fault and
+// the tool's line naming the file.
+TEST_F(ToolTest, BadImageMessageShape) {
+  writeText("regions.txt", regionFile());
+  writeText("short.pgm", "P5\n4 4\n255\nxx");
+  const ToolRun result = run({"2", path("short.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, path("regions.txt") + "\n10\n");
+  EXPECT_EQ(result.err, "image file too short for 4 x 4: " + path("short.pgm") +
+                            "\nerror: cannot read image " + path("short.pgm") + "\n");
+}
+
+// --max-pixels refuses a larger image like an unreadable one; at the limit the output is
+// that of the classic form.
+TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
+  writeImage("image.pgm");  // 48 x 40 = 1920 pixels
+  writeText("regions.txt", regionFile());
+  const ToolRun refused =
+      run({"--max-pixels", "1919", "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "image too large: 48 x 40 pixels, limit 1919: " + path("image.pgm") +
+                             "\nerror: cannot read image " + path("image.pgm") + "\n");
+  EXPECT_FALSE(fileExists(path("out.txt")));
+  EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  ASSERT_EQ(run({"--max-pixels", "1920", "2", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("classic.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("out.txt")), readFile(path("classic.txt")));
+  EXPECT_EQ(readFile(path("out.txt.angle")), readFile(path("classic.txt.angle")));
+  const ToolRun wrong = run({"--max-pixels", "0", "2", path("image.pgm"), path("regions.txt"), path("x")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "error: invalid value for --max-pixels: 0\n");
+}
+
+// The angle file is put in place first; when the output file cannot follow (here a
+// folder stands at its name), the angle file is taken back and nothing is left.
+TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir -p '" + path("out.txt") + "/keep'").c_str());
+  const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("DONE \nSaving error: " + path("out.txt") + "\n"), std::string::npos)
+      << result.out;
+  EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  EXPECT_TRUE(fileExists(path("out.txt/keep")));
+  EXPECT_NE(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()), 0);
+}
+
+// Distinct channel values: the colour image is described through the truncated mean
+// (R + G + B) / 3 of each pixel, exactly as the grey image holding those means.
+TEST_F(ToolTest, ColourImageWithDistinctChannelsUsesTheTruncatedMean) {
+  const int width = 48, height = 40;
+  std::ofstream ppm(path("image.ppm"), std::ios::binary), pgm(path("image.pgm"), std::ios::binary);
+  ppm << "P6\n" << width << " " << height << "\n255\n";
+  pgm << "P5\n" << width << " " << height << "\n255\n";
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const int red = (5 * c + 3 * r) % 256, green = (c * r + 40) % 256, blue = (200 - 4 * r + c) & 255;
+      ppm.put(static_cast<char>(red));
+      ppm.put(static_cast<char>(green));
+      ppm.put(static_cast<char>(blue));
+      pgm.put(static_cast<char>((red + green + blue) / 3));
+    }
+  }
+  ppm.close();
+  pgm.close();
+  writeText("regions.txt", regionFile());
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("grey.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.ppm"), path("regions.txt"), path("colour.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("grey.txt")), readFile(path("colour.txt")));
+  EXPECT_EQ(readFile(path("grey.txt.angle")), readFile(path("colour.txt.angle")));
+}
+
 TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {
   // A PPM whose channels average to the PGM's values gives identical output.
   writeImage("image.pgm");

@@ -11,6 +11,7 @@ int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream&
   settings.threads = line.threads;
   settings.out = &out;
   settings.err = &err;
+  settings.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
   if (isColorDescriptor(line.descriptor)) return runColorCommand(line);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
                            line.angleMode, settings);

@@ -14,7 +14,9 @@ void printUsage(std::ostream& out, const char* programName) {
       << "      describe the regions of IMAGE (common text format) into OUTPUT and OUTPUT.angle\n"
       << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n"
       << "      --threads N         threads sharing the regions (default 0: every core the\n"
-      << "                          process may use); the output is the same for every N\n";
+      << "                          process may use); the output is the same for every N\n"
+      << "      --max-pixels N      refuse images of more than N pixels (default "
+      << default_max_pixels << ")\n";
   if (!descriptorNames().empty()) {
     out << "      --descriptor NAME   descriptor instead of the classic SIFT:";
     for (const std::string& name : descriptorNames()) out << ' ' << name;
