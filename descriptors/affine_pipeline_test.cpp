@@ -32,6 +32,8 @@ class AffinePipelineTest : public ::testing::Test {
       return 0.5f * pattern(r / 3, c / 3) + 40.0f * std::sin(0.2f * c + 0.1f * r) + 60.0f;
     });
   }
+  // The pipeline refills the process-wide mask; later tests expect the start-up ones.
+  void TearDown() override { patch_mask->set(1.0f); }
   ~AffinePipelineTest() override { deleteDescriptors(owned_); }
 
   FeatureDescriptor* region(float x, float y, float s, float angle = angle_unset) {

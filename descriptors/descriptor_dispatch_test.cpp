@@ -17,6 +17,7 @@ class CompDescTest : public ::testing::Test {
     initPatchMask(21);
     test::fillImage(patch_, [](int r, int c) { return test::pattern(r, c); });
   }
+  void TearDown() override { patch_mask->set(1.0f); }
   ImageContent patch_{21, 21, "float"};
 };
 
