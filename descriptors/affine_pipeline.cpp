@@ -33,22 +33,28 @@ void warnSkipped(float x, float y, float s, const char* reason) {
             << " not normalised (" << reason << "); its descriptor is zeros" << std::endl;
 }
 
-// A record for region at angle whose descriptor is zeros of the length code gives: the
+// A record for region at angle whose descriptor is zeros of the length describe gives: the
 // computation runs on a flat patch so that length and type come out as for any other
 // record, then the values are cleared.
-FeatureDescriptor* zeroRecord(ImageContent* patch, int code, FeatureDescriptor* region,
-                              float angle) {
+FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describe,
+                              FeatureDescriptor* region, float angle) {
   auto* record = new FeatureDescriptor();
   record->copy(region);
   record->setAngle(angle);
   if (patch != nullptr && patch->bufferType == BUF_FLOAT) {
     patch->set(flat_patch_value);
-    compDesc(patch, record, static_cast<unsigned>(code));
+    describe(patch, record);
   }
   if (record->vec != nullptr) {
     for (int i = 0; i < record->getSize(); ++i) record->vec[i] = 0.0f;
   }
   return record;
+}
+
+PatchDescriber dispatchFor(int code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record) {
+    compDesc(patch, record, static_cast<unsigned>(code));
+  };
 }
 
 }  // namespace
@@ -127,30 +133,41 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                              float factor) {
+  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, float factor) {
   if (region == nullptr) return;
   float step = 1.0f;
   ImageContent* normalised = normalizeAffine(
       image, region->getX(), region->getY(), region->getScale(), region->getAngle(),
       region->getMi11(), region->getMi12(), region->getMi21(), region->getMi22(), step, patch,
       factor);
-  computeAffineDescriptor(normalised, patch, step, code, region, out);
+  computeAffineDescriptor(normalised, patch, step, describe, region, out);
   delete normalised;
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out) {
   if (region == nullptr) return;
-  const unsigned dispatchCode = static_cast<unsigned>(code);
   const float theta = region->getAngle();
   if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
-    out.push_back(zeroRecord(patch, code, region, angleIsGiven(theta) ? theta : 0.0f));
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
     return;
   }
   if (angleIsGiven(theta)) {
     normalize(patch, 0, 0, 0);
     auto* record = new FeatureDescriptor();
     record->copy(region);
-    compDesc(patch, record, dispatchCode);
+    describe(patch, record);
     out.push_back(record);
     return;
   }
@@ -175,19 +192,24 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
     auto* record = new FeatureDescriptor();
     record->copy(region);
     record->setAngle(angle);
-    compDesc(patch, record, dispatchCode);
+    describe(patch, record);
     out.push_back(record);
   }
 }
 
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               int code, float factor) {
+  computeAffineDescriptors(image, regions, dispatchFor(code), factor);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor) {
   initPatchMask(normalised_patch_side);
   ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
   for (std::size_t i = 0; i < regions.size(); ++i) {
-    computeAffineDescriptor(image, &patch, code, regions[i], result, factor);
+    computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
     if (i % progress_interval == 0) {
       std::cout << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "features/feature_descriptor.h"
@@ -35,6 +36,10 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
                               float m11, float m12, float m21, float m22, float& step,
                               ImageContent* patch, float factor);
 
+// A descriptor computation on a normalised 21 x 21 patch: fills the record's vector.
+// compDesc with a fixed code is one; descriptors outside the dispatch are others.
+using PatchDescriber = std::function<void(ImageContent* patch, FeatureDescriptor* record)>;
+
 // One region: normalizeAffine with the region's slots, then the inner form; the records
 // of a region that cannot be normalised carry zero descriptors.
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
@@ -48,11 +53,21 @@ void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out);
 
+// The forms above with any patch computation in place of compDesc with a code.
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, float factor);
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out);
+
 // Every region of the list, in order; progress "\rdescriptor i of N    " every 100
 // regions, then the number of new records and an end of line on standard output. On
 // return the list holds the new records; the records it held are not released here.
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               int code, float factor);
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor);
 
 // One patch given as its derivative images: one record per dominant orientation (or the
 // single angle 0 when noRotation is non-zero; none when no orientation is dominant),

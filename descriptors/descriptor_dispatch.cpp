@@ -1,6 +1,7 @@
 // The descriptor dispatch: an ordered table of (bit, computation).
 #include "descriptors/descriptor_dispatch.h"
 
+#include "descriptors/pca_sift.h"
 #include "descriptors/sift.h"
 #include "descriptors/type_codes.h"
 
@@ -18,7 +19,7 @@ struct DispatchEntry {
 // The order of tests is part of the interface: a code with several bits runs the first.
 constexpr DispatchEntry dispatch_order[] = {
     {DJLA, nullptr},   {DSHAPE, nullptr}, {DCC, nullptr},  {DMOM, nullptr},
-    {DKOEN, nullptr},  {DSPIN, nullptr},  {DPCA, nullptr}, {DSIFT, computeSift},
+    {DKOEN, nullptr},  {DSPIN, nullptr},  {DPCA, computePcaSift}, {DSIFT, computeSift},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "descriptors/patch_mask.h"
+#include "descriptors/pca_sift.h"
 #include "descriptors/sift.h"
 #include "descriptors/type_codes.h"
 #include "filters/gradient.h"
@@ -53,6 +54,15 @@ TEST_F(CompDescTest, AnEarlierBitTakesPrecedenceOverSift) {
     compDesc(&patch_, &record, bit | DSIFT);
     EXPECT_EQ(static_cast<unsigned>(record.getType()) & DSIFT, 0u);
   }
+}
+
+TEST_F(CompDescTest, PcaBitRunsPcaSiftBeforeSift) {
+  FeatureDescriptor record, expected;
+  compDesc(&patch_, &record, DPCA | DSIFT);
+  computePcaSift(&patch_, &expected);
+  ASSERT_EQ(record.getSize(), pca_sift_length);
+  for (int i = 0; i < pca_sift_length; ++i) ASSERT_EQ(record.vec[i], expected.vec[i]);
+  EXPECT_EQ(record.getType(), static_cast<float>(DPCA));
 }
 
 TEST_F(CompDescTest, FourImageFormRunsOnlySift) {
