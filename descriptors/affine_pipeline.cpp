@@ -203,13 +203,16 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
 }
 
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor) {
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord) {
   initPatchMask(normalised_patch_side);
   ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
+  if (regionOfRecord != nullptr) regionOfRecord->clear();
   for (std::size_t i = 0; i < regions.size(); ++i) {
     computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
+    if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
     if (i % progress_interval == 0) {
       std::cout << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
     }

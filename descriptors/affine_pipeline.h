@@ -66,8 +66,10 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
 // return the list holds the new records; the records it held are not released here.
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               int code, float factor);
+// regionOfRecord, when given, receives for every new record the index of its region.
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor);
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord = nullptr);
 
 // One patch given as its derivative images: one record per dominant orientation (or the
 // single angle 0 when noRotation is non-zero; none when no orientation is dominant),

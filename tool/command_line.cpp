@@ -97,7 +97,7 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 }
 
 const std::vector<std::string>& descriptorNames() {
-  static const std::vector<std::string> names = {};
+  static const std::vector<std::string> names = {"sift", "esift", "pca-sift"};
   return names;
 }
 

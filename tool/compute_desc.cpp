@@ -16,7 +16,7 @@
 #include "features/feature_text_file.h"
 #include "filters/gradient.h"
 #include "image/image_content.h"
-#include "tool/atomic_file.h"
+#include "tool/descriptor_files.h"
 #include "tool/output_writer.h"
 #include "tool/region_sift.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int exit_failure = 1;
 constexpr unsigned progress_interval = 100;
-constexpr std::size_t write_chunk = 1 << 16;  // bytes buffered before a write
 
 // One output line: the region it describes and the angle recorded for it; the
 // quantised values live in a shared byte array, sift_length per descriptor.
@@ -85,41 +84,15 @@ void printSavingError(const char* output) {
 
 // Writes both files; false when either cannot be written completely.
 bool writeFiles(const char* output, const FeatureList& regions, const RunOutput& run) {
-  AtomicFile descriptorFile, angleFile;
-  if (!descriptorFile.open(output) || !angleFile.open(std::string(output) + ".angle")) {
-    return false;
-  }
-  std::string text = std::to_string(sift_length) + "\n" + std::to_string(run.entries.size()) + "\n";
-  std::string angles;
-  text.reserve(write_chunk + 4096);
-  angles.reserve(write_chunk + 256);
-  bool written = true;
-  for (std::size_t k = 0; k < run.entries.size() && written; ++k) {
-    const FeatureDescriptor& record = *regions[run.entries[k].region];
-    appendRegionFields(text, record.getX(), record.getY(), record.getScale());
-    appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
-    text += '\n';
-    appendAngleLine(angles, run.entries[k].angle, record.getScale());
-    if (text.size() >= write_chunk) {
-      written = descriptorFile.write(text);
-      text.clear();
-    }
-    if (angles.size() >= write_chunk) {
-      written = written && angleFile.write(angles);
-      angles.clear();
-    }
-  }
-  written = written && descriptorFile.write(text) && angleFile.write(angles);
-  // Both files appear, or neither: the angle file is put in place first and taken
-  // back if the output file cannot follow.
-  if (!written || !descriptorFile.finish() || !angleFile.finish() || !angleFile.publish()) {
-    return false;
-  }
-  if (!descriptorFile.publish()) {
-    angleFile.unpublish();
-    return false;
-  }
-  return true;
+  return writeDescriptorFiles(
+      output, sift_length, run.entries.size(),
+      [&](std::size_t k, std::string& text, std::string& angles) {
+        const FeatureDescriptor& record = *regions[run.entries[k].region];
+        appendRegionFields(text, record.getX(), record.getY(), record.getScale());
+        appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
+        text += '\n';
+        appendAngleLine(angles, run.entries[k].angle, record.getScale());
+      });
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include "tool/describe_command.h"
 
 #include "tool/compute_desc.h"
+#include "tool/region_pipeline_command.h"
 
 namespace regdesc {
 
 int runDescribeCommand(const CommandLine& line) {
+  if (!line.descriptor.empty()) return runRegionPipeline(line);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
                            line.angleMode);
 }
