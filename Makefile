@@ -1,5 +1,5 @@
 # Set-up commands: `make run` builds the tool and runs it on the bundled example;
-# `make test` builds and runs every test. Both install missing Debian packages first.
+# `make test` builds and runs every test; `make tables` retrains the built-in tables. Both install missing Debian packages first.
 JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
@@ -9,7 +9,7 @@ OUT := build/example
 # WERROR=ON makes every compiler warning an error (CI builds this way).
 WERROR ?= OFF
 
-.PHONY: all deps run test test-sanitize bench install clean
+.PHONY: all deps run test test-sanitize bench tables install clean
 
 all: run
 
@@ -41,6 +41,11 @@ bench:
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run_benchmarks.sh $(BENCHBUILD)
+
+# Retrains the principal-component tables on examples/ and rewrites descriptors/*_pca_*.cpp,
+# pca_sift_avgs.cpp and pca_sift_eigs.cpp.
+tables: deps $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS) --target tables
 
 install: $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)

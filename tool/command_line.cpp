@@ -98,9 +98,7 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 
 const std::vector<std::string>& descriptorNames() {
   static const std::vector<std::string> names = {
-      "color-sift",
-      "color-hist",
-      "clbp",
+      "sift", "esift", "pca-sift", "color-sift", "color-hist", "clbp",
   };
   return names;
 }

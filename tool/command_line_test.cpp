@@ -93,6 +93,23 @@ TEST(ParseCommandLine, BatchTakesAListAndTheSharedOptions) {
   EXPECT_EQ(line.batchList, "other.txt");
 }
 
+TEST(ParseCommandLine, EveryListedDescriptorNameIsAccepted) {
+  ASSERT_FALSE(descriptorNames().empty());
+  for (const std::string& name : descriptorNames()) {
+    SCOPED_TRACE(name);
+    CommandLine line;
+    std::string error;
+    // Options in either order before the angle mode.
+    ASSERT_TRUE(parse({"--descriptor", name, "--factor", "2", "1", "a", "b", "c"}, line, error))
+        << error;
+    EXPECT_EQ(line.descriptor, name);
+    EXPECT_EQ(line.factor, 2.0f);
+    CommandLine swapped;
+    ASSERT_TRUE(parse({"--factor", "2", "--descriptor", name, "1", "a", "b", "c"}, swapped, error));
+    EXPECT_EQ(swapped.descriptor, name);
+  }
+}
+
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {

@@ -3,6 +3,7 @@
 
 #include "tool/color_command.h"
 #include "tool/compute_desc.h"
+#include "tool/region_pipeline_command.h"
 
 namespace regdesc {
 
@@ -13,6 +14,7 @@ int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream&
   settings.err = &err;
   settings.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
   if (isColorDescriptor(line.descriptor)) return runColorCommand(line);
+  if (!line.descriptor.empty()) return runRegionPipeline(line);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
                            line.angleMode, settings);
 }

@@ -1,0 +1,246 @@
+// The affine region pipeline: normalisation of one region, the per-region descriptor
+// records and the loop over a region list.
+#include "descriptors/affine_pipeline.h"
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+
+#include "descriptors/descriptor_dispatch.h"
+#include "descriptors/orientation.h"
+#include "descriptors/patch_mask.h"
+#include "filters/gradient.h"
+#include "filters/recursive_gaussian.h"
+
+namespace regdesc {
+
+namespace {
+
+constexpr unsigned progress_interval = 100;
+constexpr float flat_patch_value = 128.0f;  // what normalize makes of a flat patch
+
+// True for angles that give the region its orientation: strictly inside (-pi, pi),
+// compared in double. The default angle_unset, and +-pi themselves, ask for estimation.
+inline bool angleIsGiven(float angle) {
+  const double a = angle;
+  return -std::numbers::pi < a && a < std::numbers::pi;
+}
+
+inline bool finite(float v) { return std::isfinite(v); }
+
+void warnSkipped(float x, float y, float s, const char* reason) {
+  std::cerr << "warning: region at (" << x << ", " << y << ") scale " << s
+            << " not normalised (" << reason << "); its descriptor is zeros" << std::endl;
+}
+
+// A record for region at angle whose descriptor is zeros of the length describe gives: the
+// computation runs on a flat patch so that length and type come out as for any other
+// record, then the values are cleared.
+FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describe,
+                              FeatureDescriptor* region, float angle) {
+  auto* record = new FeatureDescriptor();
+  record->copy(region);
+  record->setAngle(angle);
+  if (patch != nullptr && patch->bufferType == BUF_FLOAT) {
+    patch->set(flat_patch_value);
+    describe(patch, record);
+  }
+  if (record->vec != nullptr) {
+    for (int i = 0; i < record->getSize(); ++i) record->vec[i] = 0.0f;
+  }
+  return record;
+}
+
+PatchDescriber dispatchFor(int code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record) {
+    compDesc(patch, record, static_cast<unsigned>(code));
+  };
+}
+
+}  // namespace
+
+long long normalisedSide(float s, float factor) {
+  if (!(finite(s) && s > 0 && finite(factor) && factor > 0)) return -1;
+  const double radius = std::floor(static_cast<double>(factor) * normalised_region_margin * s);
+  const double maxSide = std::sqrt(static_cast<double>(max_normalised_bytes) / sizeof(float));
+  const double side = 2 * radius + 1;
+  if (!(side <= maxSide)) return -1;
+  return static_cast<long long>(side);
+}
+
+ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
+                              float m11, float m12, float m21, float m22, float& step,
+                              ImageContent* patch, float factor) {
+  if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
+      patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
+    std::cerr << "normalizeAffine: needs a float image and a float patch" << std::endl;
+    return nullptr;
+  }
+  if (!(finite(x) && finite(y) && finite(m11) && finite(m12) && finite(m21) && finite(m22))) {
+    warnSkipped(x, y, s, "non-finite position or shape");
+    return nullptr;
+  }
+  if (!(finite(s) && s > 0 && finite(factor) && factor > 0)) {
+    warnSkipped(x, y, s, "scale or factor not positive");
+    return nullptr;
+  }
+  const double determinant = static_cast<double>(m11) * m22 - static_cast<double>(m12) * m21;
+  if (!(std::fabs(determinant) > 0)) {
+    warnSkipped(x, y, s, "degenerate ellipse");
+    return nullptr;
+  }
+  const long long n = normalisedSide(s, factor);
+  if (n < 0) {
+    warnSkipped(x, y, s, "normalised image too large");
+    return nullptr;
+  }
+  const float newStep =
+      static_cast<float>((2.0 * factor * s + 1) / patch->width);  // double, stored as float
+
+  float c = 1.0f, t = 0.0f;
+  if (angleIsGiven(angle)) {
+    c = std::cos(angle);
+    t = std::sin(-angle);
+  }
+  const float a11 = m11 * c - m12 * t, a12 = m11 * t + m12 * c;
+  const float a21 = m21 * c - m22 * t, a22 = m21 * t + m22 * c;
+
+  // A region none of whose samples reaches the image describes nothing of it.
+  const double half = static_cast<double>(n / 2);
+  const double reachX = half * (std::fabs(a11) + std::fabs(a12));
+  const double reachY = half * (std::fabs(a21) + std::fabs(a22));
+  if (x + reachX < 0 || x - reachX > image->width - 1.0 || y + reachY < 0 ||
+      y - reachY > image->height - 1.0) {
+    warnSkipped(x, y, s, "outside the image");
+    return nullptr;
+  }
+
+  const unsigned side = static_cast<unsigned>(n);
+  auto* normalised = new ImageContent(side, side, "float");
+  normalised->interpolate(image, x, y, a11, a12, a21, a22);
+  if (newStep > smoothing_step) {
+    // In place: the recursive filter gives the same samples as through a temporary
+    // image, with half the memory.
+    deriche::smooth(normalised, normalised, newStep / smoothing_step);
+  }
+  const float centre = static_cast<float>(side / 2);
+  const float zoom = 1.0f / newStep;
+  patch->interpolate(normalised, centre, centre, zoom, zoom, 0.0f);
+  step = newStep;
+  return normalised;
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             float factor) {
+  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, float factor) {
+  if (region == nullptr) return;
+  float step = 1.0f;
+  ImageContent* normalised = normalizeAffine(
+      image, region->getX(), region->getY(), region->getScale(), region->getAngle(),
+      region->getMi11(), region->getMi12(), region->getMi21(), region->getMi22(), step, patch,
+      factor);
+  computeAffineDescriptor(normalised, patch, step, describe, region, out);
+  delete normalised;
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out) {
+  if (region == nullptr) return;
+  const float theta = region->getAngle();
+  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
+    return;
+  }
+  if (angleIsGiven(theta)) {
+    normalize(patch, 0, 0, 0);
+    auto* record = new FeatureDescriptor();
+    record->copy(region);
+    describe(patch, record);
+    out.push_back(record);
+    return;
+  }
+
+  std::vector<float> angles;
+  {
+    ImageContent magnitude(patch->width, patch->width, "float", 0.0f);
+    ImageContent orientation(patch->width, patch->width, "float", 0.0f);
+    gradAngle(patch, &magnitude, &orientation);
+    computeHistAngle(&magnitude, &orientation, angles);
+  }
+  if (angles.empty()) angles.push_back(0.0f);
+  const float centreX = static_cast<float>(normalised->width / 2);
+  const float centreY = static_cast<float>(normalised->height / 2);
+  const float zoom = 1.0f / step;
+  for (const float angle : angles) {
+    // The product in float, the division by pi in double: both roundings are part of
+    // the patch.
+    const float degrees = static_cast<float>((-180.0f * angle) / std::numbers::pi);
+    patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
+    normalize(patch, 0, 0, 0);
+    auto* record = new FeatureDescriptor();
+    record->copy(region);
+    record->setAngle(angle);
+    describe(patch, record);
+    out.push_back(record);
+  }
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor) {
+  computeAffineDescriptors(image, regions, dispatchFor(code), factor);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord) {
+  initPatchMask(normalised_patch_side);
+  ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+  std::vector<FeatureDescriptor*> result;
+  result.reserve(regions.size());
+  if (regionOfRecord != nullptr) regionOfRecord->clear();
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
+    if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
+    if (i % progress_interval == 0) {
+      std::cout << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+    }
+  }
+  regions = std::move(result);
+  std::cout << regions.size() << std::endl;
+}
+
+void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
+                       FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                       int noRotation) {
+  if (region == nullptr || dx == nullptr || dx->bufferType != BUF_FLOAT) return;
+  ImageContent magnitude(dx->height, dx->width, "float", 0.0f);
+  ImageContent orientation(dx->height, dx->width, "float", 0.0f);
+  gradAngle(dx, dy, &magnitude, &orientation);
+  std::vector<float> angles;
+  if (noRotation != 0) {
+    angles.push_back(0.0f);
+  } else {
+    computeHistAngle(&magnitude, &orientation, angles);
+  }
+  for (const float angle : angles) {
+    auto* record = new FeatureDescriptor();
+    record->copy(region);
+    record->setAngle(angle);
+    compDesc(dx, dy, &magnitude, &orientation, record, code);
+    out.push_back(record);
+  }
+}
+
+}  // namespace regdesc

@@ -1,0 +1,21 @@
+// The descriptor dispatch: runs the computation a type code selects on a normalised
+// patch (or on a patch given as derivative images). Used by the affine region pipeline.
+#pragma once
+
+#include "features/feature_descriptor.h"
+#include "image/image_content.h"
+
+namespace regdesc {
+
+// Runs at most one descriptor computation on the 21 x 21 float patch, chosen by the first
+// bit of code set in this order: DJLA, DSHAPE, DCC, DMOM, DKOEN, DSPIN, DPCA, DSIFT. The
+// computation fills the record's vector (and sets `type` itself). No listed bit set:
+// nothing happens. A listed bit whose computation this build lacks also runs nothing, so
+// a later bit never stands in for an earlier one.
+void compDesc(ImageContent* patch, FeatureDescriptor* record, unsigned code);
+
+// With DSIFT set: the four-image computeSift on the gradient patches; otherwise nothing.
+void compDesc(ImageContent* dx, ImageContent* dy, ImageContent* magnitude,
+              ImageContent* orientation, FeatureDescriptor* record, unsigned code);
+
+}  // namespace regdesc

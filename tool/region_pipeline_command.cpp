@@ -1,0 +1,147 @@
+// The region-pipeline road: regions and image in, the named descriptor on each region's
+// normalised patches out. Angle mode 0 describes every region upright (angle 0, used as
+// given), 1 at its first dominant orientation only, anything else once per dominant
+// orientation.
+#include "tool/region_pipeline_command.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "descriptors/descriptor_dispatch.h"
+#include "descriptors/esift.h"
+#include "descriptors/type_codes.h"
+#include "features/feature_text_file.h"
+#include "image/image_content.h"
+#include "tool/descriptor_files.h"
+#include "tool/output_writer.h"
+
+namespace regdesc {
+
+namespace {
+
+constexpr int exit_failure = 1;
+
+PatchDescriber dispatch(unsigned code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record) { compDesc(patch, record, code); };
+}
+
+// The descriptor length of describe: what it leaves on a flat patch.
+int describedLength(const PatchDescriber& describe) {
+  ImageContent flat(normalised_patch_side, normalised_patch_side, "float", 128.0f);
+  FeatureDescriptor probe;
+  describe(&flat, &probe);
+  return probe.vec == nullptr ? 0 : probe.getSize();
+}
+
+// Keeps the first record of every region (records of one region are consecutive).
+void keepFirstPerRegion(FeatureList& records, const std::vector<std::size_t>& regionOfRecord) {
+  FeatureList kept;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (k == 0 || regionOfRecord[k] != regionOfRecord[k - 1]) {
+      kept.push_back(records[k]);
+    } else {
+      delete records[k];
+    }
+  }
+  records = std::move(kept);
+}
+
+// Replaces any non-finite value by 0 and says how many there were: a "nan" in a text
+// file stops its readers at that record.
+void clearNonFinite(FeatureList& records) {
+  std::size_t cleared = 0;
+  for (FeatureDescriptor* record : records) {
+    for (int i = 0; record->vec != nullptr && i < record->getSize(); ++i) {
+      if (!std::isfinite(record->vec[i])) {
+        record->vec[i] = 0.0f;
+        ++cleared;
+      }
+    }
+  }
+  if (cleared > 0) {
+    std::cerr << "warning: " << cleared << " non-finite descriptor values written as 0"
+              << std::endl;
+  }
+}
+
+}  // namespace
+
+bool pipelineDescriber(const std::string& name, PatchDescriber& describe) {
+  if (name == "sift") {
+    describe = dispatch(DSIFT);
+  } else if (name == "esift") {
+    // ESIFT has no bit in the dispatch: it runs on the same patches beside it.
+    describe = [](ImageContent* patch, FeatureDescriptor* record) { computeESift(patch, record); };
+  } else if (name == "pca-sift") {
+    describe = dispatch(DPCA);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int runRegionPipeline(const CommandLine& line) {
+  PatchDescriber describe;
+  if (!pipelineDescriber(line.descriptor, describe)) {
+    std::cerr << "error: unknown descriptor " << line.descriptor << std::endl;
+    return exit_failure;
+  }
+  const char* regions = line.regions.c_str();
+  std::cout << regions << "\n";
+  {
+    std::ifstream probe(regions);
+    if (!probe) {
+      std::cout.flush();
+      std::cerr << "error: cannot open region file " << regions << std::endl;
+      return exit_failure;
+    }
+  }
+  FeatureList records;
+  loadFeatures(regions, records, 1);
+  std::cout << records.size() << "\n";
+
+  ImageContent picture(line.image.c_str());
+  if (picture.bufferType == BUF_NONE || picture.size == 0) {
+    std::cout.flush();
+    std::cerr << "error: cannot read image " << line.image << std::endl;
+    deleteDescriptors(records);
+    return exit_failure;
+  }
+  picture.toGRAY();
+  picture.char2float();
+
+  if (line.angleMode == 0) {
+    for (FeatureDescriptor* record : records) record->setAngle(0.0f);
+  }
+  // The pipeline hands back new records; the regions stay ours to release.
+  FeatureList regionRecords = records;
+  std::vector<std::size_t> regionOfRecord;
+  computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord);
+  deleteDescriptors(regionRecords);
+  if (line.angleMode == 1) keepFirstPerRegion(records, regionOfRecord);
+  clearNonFinite(records);
+
+  const int length = records.empty() ? describedLength(describe) : records[0]->getSize();
+  std::ostringstream recordText;
+  const bool saved = writeDescriptorFiles(
+      line.output.c_str(), length, records.size(),
+      [&](std::size_t k, std::string& text, std::string& angles) {
+        FeatureDescriptor* record = records[k];
+        recordText.str("");
+        record->writeCommon(recordText);
+        text += recordText.str();
+        appendAngleLine(angles, record->getAngle(), record->getScale());
+      });
+  deleteDescriptors(records);
+  if (!saved) {
+    std::cout << "Saving error: " << line.output << std::endl;
+    return exit_failure;
+  }
+  return 0;
+}
+
+}  // namespace regdesc

@@ -1,0 +1,255 @@
+// The region-pipeline road end to end: the built binary with --descriptor on a small image
+// and region file made here, against the affine pipeline called directly.
+#include "tool/region_pipeline_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "features/feature_text_file.h"
+#include "image/image_content.h"
+
+namespace regdesc {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Five ellipses on a 64 x 56 image, one line each; region 3 is far too large to
+// normalise and region 4 lies far outside the image.
+const char* const region_lines =
+    "1.0\n5\n"
+    "20 18 0.04 0.01 0.02\n"
+    "40 30 0.02 0 0.02\n"
+    "30 25 0.01 -0.004 0.03\n"
+    "32 28 1e-14 0 1e-14\n"
+    "-90000 28 0.02 0 0.02\n";
+
+class RegionPipelineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "regdesc_pipeline_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    writeImage();
+    std::ofstream(path("r.regions")) << region_lines;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  ToolRun run(const std::vector<std::string>& args) const {
+    std::string command = std::string("'") + REGDESC_TOOL_PATH + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
+    ToolRun result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readFile(path("stdout"));
+    result.err = readFile(path("stderr"));
+    return result;
+  }
+
+  // A grey PGM with a bright disc, a ramp and ripples: regions find real orientations.
+  void writeImage() const {
+    std::ofstream out(path("i.pgm"), std::ios::binary);
+    out << "P5\n64 56\n255\n";
+    for (int r = 0; r < 56; ++r) {
+      for (int c = 0; c < 64; ++c) {
+        const double d = std::hypot(c - 22.0, r - 20.0);
+        int v = static_cast<int>(2 * c + r + (d < 9 ? 110 : 0) + 30 * std::sin(r * 0.7 + c * 0.3) + 30);
+        out.put(static_cast<char>(std::min(255, std::max(0, v))));
+      }
+    }
+  }
+
+  // The files the road should write, made with the library: regions read, angle mode
+  // applied, computeAffineDescriptors, lines by writeCommon.
+  void expected(const std::string& name, int angleMode, float factor, std::string& output,
+                std::string& angles) const {
+    PatchDescriber describe;
+    ASSERT_TRUE(pipelineDescriber(name, describe));
+    FeatureList records;
+    loadFeatures(path("r.regions").c_str(), records, 1);
+    ImageContent picture(path("i.pgm").c_str());
+    picture.toGRAY();
+    picture.char2float();
+    if (angleMode == 0)
+      for (FeatureDescriptor* record : records) record->setAngle(0.0f);
+    FeatureList regions = records;
+    std::vector<std::size_t> origin;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    computeAffineDescriptors(&picture, records, describe, factor, &origin);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    std::ostringstream text, angleText;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      if (angleMode == 1 && k > 0 && origin[k] == origin[k - 1]) continue;
+      ++count;
+      records[k]->writeCommon(text);
+      angleText << records[k]->getAngle() << " " << records[k]->getScale() << "\n";
+    }
+    output = std::to_string(records[0]->getSize()) + "\n" + std::to_string(count) + "\n" + text.str();
+    angles = angleText.str();
+    deleteDescriptors(records);
+    deleteDescriptors(regions);
+  }
+
+  std::string dir_;
+};
+
+struct RoadCase {
+  const char* name;
+  const char* descriptor;
+  const char* angleMode;
+  const char* factor;
+  int length;
+};
+
+TEST_F(RegionPipelineTest, WritesWhatThePipelineComputes) {
+  const RoadCase cases[] = {
+      {"sift_every_angle", "sift", "2", "3", 128},  {"sift_upright", "sift", "0", "3", 128},
+      {"sift_first_angle", "sift", "1", "3", 128},  {"sift_factor_2", "sift", "-1", "2", 128},
+      {"esift", "esift", "2", "3", 96},             {"pca_sift", "pca-sift", "1", "3", 36},
+  };
+  for (const RoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = path(std::string(c.name) + ".txt");
+    const ToolRun result = run({"--factor", c.factor, "--descriptor", c.descriptor, c.angleMode,
+                                path("i.pgm"), path("r.regions"), out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string output, angles;
+    expected(c.descriptor, std::atoi(c.angleMode), std::stof(c.factor), output, angles);
+    EXPECT_EQ(readFile(out), output);
+    EXPECT_EQ(readFile(out + ".angle"), angles);
+    const std::vector<std::string> written = lines(output);
+    ASSERT_GE(written.size(), 7u);
+    EXPECT_EQ(written[0], std::to_string(c.length));
+    // Progress as the pipeline prints it, ending with the record count.
+    EXPECT_NE(result.out.find("\rdescriptor 0 of 5    " + written[1] + "\n"), std::string::npos)
+        << result.out;
+  }
+}
+
+TEST_F(RegionPipelineTest, AngleModesChooseTheRecords) {
+  // Twenty regions of the example photograph: several have more than one orientation.
+  const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
+  const std::string regions = std::string(REGDESC_SOURCE_DIR) + "/tool/testdata/astronaut_20.regions";
+  ASSERT_EQ(run({"--descriptor", "sift", "0", image, regions, path("m0")}).status, 0);
+  ASSERT_EQ(run({"--descriptor", "sift", "1", image, regions, path("m1")}).status, 0);
+  ASSERT_EQ(run({"--descriptor", "sift", "2", image, regions, path("m2")}).status, 0);
+  const std::vector<std::string> upright = lines(readFile(path("m0.angle")));
+  const std::vector<std::string> first = lines(readFile(path("m1.angle")));
+  const std::vector<std::string> every = lines(readFile(path("m2.angle")));
+  ASSERT_EQ(upright.size(), 20u);
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_GT(every.size(), first.size());
+  for (const std::string& line : upright) EXPECT_EQ(line.substr(0, 2), "0 ");
+  // The first angle of every region is among the records of mode 2, in order, and its
+  // descriptor line is the same.
+  const std::vector<std::string> firstLines = lines(readFile(path("m1")));
+  const std::vector<std::string> everyLines = lines(readFile(path("m2")));
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    while (k < every.size() && every[k] != first[i]) ++k;
+    ASSERT_LT(k, every.size()) << first[i];
+    EXPECT_EQ(firstLines[2 + i], everyLines[2 + k]);
+  }
+}
+
+TEST_F(RegionPipelineTest, UnusableRegionsKeepTheirLinesWithZeros) {
+  const ToolRun result =
+      run({"--descriptor", "sift", "0", path("i.pgm"), path("r.regions"), path("o")});
+  ASSERT_EQ(result.status, 0);
+  const std::vector<std::string> written = lines(readFile(path("o")));
+  ASSERT_EQ(written.size(), 7u);
+  EXPECT_EQ(written[1], "5");
+  for (int k = 0; k < 5; ++k) {
+    std::istringstream fields(written[2 + k]);
+    std::vector<double> values;
+    for (double v; fields >> v;) values.push_back(v);
+    ASSERT_EQ(values.size(), 5u + 128u) << k;
+    double sum = 0;
+    for (std::size_t i = 5; i < values.size(); ++i) sum += values[i];
+    EXPECT_EQ(sum == 0, k >= 3) << k;
+  }
+  EXPECT_EQ(lines(result.err).size(), 2u) << result.err;  // one warning per unusable region
+  EXPECT_EQ(result.err.find("nan"), std::string::npos);
+}
+
+TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
+  struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+    const char* stream;
+  };
+  const std::string out = path("never");
+  const FailureCase cases[] = {
+      {"missing_regions", {"--descriptor", "sift", "2", path("i.pgm"), path("none.regions"), out},
+       "error: cannot open region file", "err"},
+      {"missing_image", {"--descriptor", "sift", "2", path("none.pgm"), path("r.regions"), out},
+       "error: cannot read image", "err"},
+      {"unwritable_output",
+       {"--descriptor", "esift", "2", path("i.pgm"), path("r.regions"), path("no/dir/out")},
+       "Saving error: ", "out"},
+      {"unknown_descriptor", {"--descriptor", "surf", "2", path("i.pgm"), path("r.regions"), out},
+       "unknown descriptor surf", "err"},
+      {"bad_factor", {"--factor", "0", "--descriptor", "sift", "2", path("i.pgm"), path("r.regions"), out},
+       "invalid value for --factor", "err"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    const std::string& stream = std::string(c.stream) == "err" ? result.err : result.out;
+    EXPECT_NE(stream.find(c.message), std::string::npos) << stream;
+    EXPECT_FALSE(fileExists(out));
+    EXPECT_FALSE(fileExists(out + ".angle"));
+  }
+}
+
+TEST_F(RegionPipelineTest, UnknownNameShowsTheUsageWithEveryName) {
+  const ToolRun result = run({"--descriptor", "surf", "2", "i", "r", path("o")});
+  EXPECT_EQ(result.status, 1);
+  for (const std::string& name : descriptorNames()) {
+    EXPECT_NE(result.out.find(" " + name), std::string::npos) << name;
+  }
+}
+
+TEST_F(RegionPipelineTest, EmptyRegionFileWritesTheHeaderOnly) {
+  std::ofstream(path("empty.regions")) << "1.0\n0\n";
+  const ToolRun result =
+      run({"--descriptor", "pca-sift", "2", path("i.pgm"), path("empty.regions"), path("o")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(path("o")), "36\n0\n");
+  EXPECT_EQ(readFile(path("o.angle")), "");
+}
+
+}  // namespace
+}  // namespace regdesc
