@@ -107,11 +107,13 @@ void merging(std::vector<Segment*>& segs, unsigned int minLen) {
   // next to one of its ends. End points are indexed by position, so the search looks at
   // the 3 x 3 neighbourhoods of the two ends instead of every entry: a class of
   // thousands of tiny pieces (noise) stays linear.
-  EndIndex ends(segs.size());
-  for (std::size_t j = 0; j < segs.size(); ++j)
+  // A single piece has no partner (most classes of a noisy image): no index is built.
+  const bool partnersPossible = segs.size() >= 2;
+  EndIndex ends(partnersPossible ? segs.size() : 0);
+  for (std::size_t j = 0; j < segs.size() && partnersPossible; ++j)
     if (hasPoints(segs[j])) ends.add(segs[j], j);
 
-  for (std::size_t i = 0; i < segs.size();) {
+  for (std::size_t i = 0; i < segs.size() && partnersPossible;) {
     Segment* s = segs[i];
     if (!hasPoints(s) || s->xs.size() >= minLen) {
       ++i;
