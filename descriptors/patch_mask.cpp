@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace regdesc {
 
 ImageContent* patch_mask = new ImageContent(patch_mask_side, patch_mask_side, "float", 1.0f);
 
 void initPatchMask(int size) {
-  size = std::clamp(size, 1, patch_mask_side);
+  if (size < 1 || size > patch_mask_side) {
+    std::cout << "initPatchMask: size " << size << " is outside 1 .. " << patch_mask_side
+              << "; mask unchanged" << std::endl;
+    return;
+  }
   const int a = size / 2;
   const int r2 = a * a;
   const float d = static_cast<float>(0.9 * r2);  // double, stored as float
@@ -25,9 +30,14 @@ void initPatchMask(int size) {
 
 void normalize(ImageContent* patch, int, int, float) {
   if (patch == nullptr || patch->bufferType != BUF_FLOAT) return;
-  // Only the part of the patch that the mask covers can be masked.
-  const unsigned rows = std::min(patch->height, patch_mask->height);
-  const unsigned columns = std::min(patch->width, patch_mask->width);
+  // Pixels beyond the mask have no weight to read: such a patch is left as it is.
+  if (patch->height > patch_mask->height || patch->width > patch_mask->width) {
+    std::cout << "normalize: a " << patch->height << " x " << patch->width
+              << " patch exceeds the " << patch_mask->height << " x " << patch_mask->width
+              << " patch mask; patch unchanged" << std::endl;
+    return;
+  }
+  const unsigned rows = patch->height, columns = patch->width;
   float* const* p = patch->floatGray;
   const float* const* mask = patch_mask->floatGray;
   float sum = 0;

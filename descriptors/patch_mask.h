@@ -12,14 +12,15 @@ constexpr int patch_mask_side = 21;
 extern ImageContent* patch_mask;
 
 // Refills the top-left size x size corner of patch_mask with a Gaussian-weighted disc
-// of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0 outside. size is limited
-// to 1 .. 21.
+// of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0 outside. A size outside
+// 1 .. 21 prints one line and leaves the mask unchanged.
 void initPatchMask(int size);
 
 // Photometric normalisation of a float patch in place: mean 128 and standard deviation
 // 50 over the pixels where patch_mask is positive, clamped to 0 .. 255. The trailing
-// arguments have no effect. A flat patch (deviation 0) or one without masked pixels
-// becomes 128 everywhere.
+// arguments have no effect. The deviation is sqrt(sum of (mean - value)^2 / n) over the
+// n masked pixels. A flat patch (deviation 0) or one without masked pixels becomes 128
+// everywhere. A patch larger than the mask prints one line and stays unchanged.
 void normalize(ImageContent* patch, int, int, float);
 
 }  // namespace regdesc

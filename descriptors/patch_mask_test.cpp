@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace regdesc {
 namespace {
@@ -29,6 +30,29 @@ TEST_F(PatchMaskTest, InitPatchMaskMakesAGaussianDisc) {
   EXPECT_EQ(mask[20][20], 0.0f);
   EXPECT_EQ(mask[0][20], 0.0f);
   EXPECT_EQ(mask[20][0], 0.0f);
+}
+
+TEST_F(PatchMaskTest, InitPatchMaskOfASmallSizeFillsOnlyItsCorner) {
+  initPatchMask(5);  // a = 2, r^2 = 4, d = 3.6
+  float* const* mask = patch_mask->floatGray;
+  EXPECT_EQ(mask[2][2], 1.0f);
+  EXPECT_EQ(mask[2][3], std::exp(-1.0f / static_cast<float>(0.9 * 4)));
+  EXPECT_EQ(mask[2][4], 0.0f);  // u^2 + v^2 = r^2 lies outside the disc
+  EXPECT_EQ(mask[0][0], 0.0f);
+  EXPECT_EQ(mask[5][5], 1.0f);  // beyond the corner the mask keeps its ones
+  EXPECT_EQ(mask[20][20], 1.0f);
+}
+
+TEST_F(PatchMaskTest, InitPatchMaskRejectsSizesOutsideTheMask) {
+  for (const int size : {0, -3, 22, 1000}) {
+    SCOPED_TRACE(size);
+    testing::internal::CaptureStdout();
+    initPatchMask(size);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "initPatchMask: size " + std::to_string(size) +
+                          " is outside 1 .. 21; mask unchanged\n");
+    for (unsigned i = 0; i < patch_mask->size; ++i) ASSERT_EQ(patch_mask->floatGray[0][i], 1.0f);
+  }
 }
 
 TEST_F(PatchMaskTest, NormalizeGivesMean128AndDeviation50) {
@@ -58,6 +82,47 @@ TEST_F(PatchMaskTest, FlatPatchBecomesMidGrey) {
   ImageContent patch(21, 21, "float", 42.0f);
   normalize(&patch, 10, 10, 10.0f);
   for (unsigned i = 0; i < patch.size; ++i) EXPECT_EQ(patch.floatGray[0][i], 128.0f);
+}
+
+// Deviation = sqrt(mean squared deviation): values 0 and 10 in equal numbers have mean
+// 5 and deviation 5, so they map exactly to 128 -+ 50.
+TEST_F(PatchMaskTest, NormalizeDividesTheSquaredDeviationsByTheirCount) {
+  patch_mask->set(0.0f);
+  patch_mask->floatGray[3][3] = 1.0f;
+  patch_mask->floatGray[3][4] = 0.5f;
+  ImageContent patch(21, 21, "float", 7.0f);
+  patch.floatGray[3][3] = 0.0f;
+  patch.floatGray[3][4] = 10.0f;
+  normalize(&patch, 10, 10, 10.0f);
+  EXPECT_EQ(patch.floatGray[3][3], 78.0f);
+  EXPECT_EQ(patch.floatGray[3][4], 178.0f);
+  EXPECT_EQ(patch.floatGray[0][0], 148.0f);  // unmasked pixels are mapped too: 7 -> 128 + 20
+}
+
+TEST_F(PatchMaskTest, PatchWithoutMaskedPixelsBecomesMidGrey) {
+  patch_mask->set(0.0f);
+  ImageContent patch(21, 21, "float", 0.0f);
+  for (unsigned i = 0; i < patch.size; ++i) patch.floatGray[0][i] = static_cast<float>(i);
+  normalize(&patch, 10, 10, 10.0f);
+  for (unsigned i = 0; i < patch.size; ++i) EXPECT_EQ(patch.floatGray[0][i], 128.0f);
+}
+
+TEST_F(PatchMaskTest, NormalizeLeavesAPatchLargerThanTheMaskUnchanged) {
+  ImageContent patch(21, 22, "float", 0.0f);
+  for (unsigned i = 0; i < patch.size; ++i) patch.floatGray[0][i] = static_cast<float>(i % 7);
+  testing::internal::CaptureStdout();
+  normalize(&patch, 10, 10, 10.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "normalize: a 21 x 22 patch exceeds the 21 x 21 patch mask; patch unchanged\n");
+  for (unsigned i = 0; i < patch.size; ++i) EXPECT_EQ(patch.floatGray[0][i], static_cast<float>(i % 7));
+}
+
+TEST_F(PatchMaskTest, NormalizeOfASmallerPatchUsesTheMaskCorner) {
+  ImageContent patch(3, 3, "float", 0.0f);
+  patch.floatGray[1][1] = 9.0f;  // mean 1, squared deviations 64 + 8 * 1 = 72 over 9: sigma sqrt(8)
+  normalize(&patch, 1, 1, 1.0f);
+  EXPECT_EQ(patch.floatGray[1][1], 255.0f);  // 128 + 8 * 50 / sqrt(8) = 269.4, clamped
+  EXPECT_FLOAT_EQ(patch.floatGray[0][0], 128.0f - 50.0f / std::sqrt(8.0f));
 }
 
 TEST_F(PatchMaskTest, NormalizeUsesOnlyMaskedPixelsForTheStatistics) {

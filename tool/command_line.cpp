@@ -97,7 +97,14 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 }
 
 const std::vector<std::string>& descriptorNames() {
-  static const std::vector<std::string> names = {"sift", "esift", "pca-sift"};
+  static const std::vector<std::string> names = {
+      "sift",
+      "esift",
+      "pca-sift",
+      "color-sift",
+      "color-hist",
+      "clbp",
+  };
   return names;
 }
 
@@ -136,7 +143,7 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
-    if (name != "--descriptor" && name != "--factor") {
+    if (name != "--descriptor" && name != "--factor" && name != "--max-scale") {
       error = "unknown option " + name;
       return false;
     }
@@ -153,9 +160,15 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
         return false;
       }
       line.descriptor = text;
+    } else if (name == "--max-scale") {
+      if (!readFloatOption(name, text, 0.0f, false, line.maxScale, error)) return false;
     } else {
       if (!readFloatOption(name, text, 0.0f, false, line.factor, error)) return false;
     }
+  }
+  if (line.maxScale >= 0.0f && line.descriptor != "clbp") {
+    error = "--max-scale needs --descriptor clbp";
+    return false;
   }
   const std::vector<std::string> positional = words.rest();
   if (positional.size() < static_cast<std::size_t>(classic_argument_count)) {
@@ -176,6 +189,97 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
   return true;
 }
 
+// edges [--low L] [--high H] [--scale S] [--edges FILE.png] IMAGE OUTPUT
+bool parseEdges(int argc, char** argv, CommandLine& line, std::string& error) {
+  OptionReader words(argc, argv, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name != "--low" && name != "--high" && name != "--scale" && name != "--edges") {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (!words.value(text)) {
+      error = "missing value for " + name;
+      return false;
+    }
+    if (name == "--low") {
+      if (!readFloatOption(name, text, 0.0f, true, line.edgesLow, error)) return false;
+    } else if (name == "--high") {
+      if (!readFloatOption(name, text, 0.0f, true, line.edgesHigh, error)) return false;
+    } else if (name == "--scale") {
+      if (!readFloatOption(name, text, 0.0f, false, line.edgesScale, error)) return false;
+    } else {
+      if (text.empty()) {
+        error = "invalid value for --edges: an empty file name";
+        return false;
+      }
+      line.edgesPicture = text;
+    }
+  }
+  if (line.edgesLow > line.edgesHigh) {
+    error = "--low must not exceed --high";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 2) {
+    error = positional.size() < 2 ? "expected IMAGE OUTPUT after the edges options"
+                                  : "unexpected argument " + positional[2];
+    return false;
+  }
+  line.image = positional[0];
+  line.output = positional[1];
+  return true;
+}
+
+
+constexpr int segments_argument_count = 2;  // IMAGE OUTPUT
+
+bool parseSegments(int argc, char** argv, CommandLine& line, std::string& error) {
+  OptionReader words(argc, argv, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name != "--threshold" && name != "--min-size" && name != "--labels") {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (!words.value(text)) {
+      error = "missing value for " + name;
+      return false;
+    }
+    if (name == "--threshold") {
+      if (!readFloatOption(name, text, 0.0f, true, line.segmentThreshold, error)) return false;
+    } else if (name == "--min-size") {
+      long long value = 0;
+      if (!readIntOption(name, text, 0, 1LL << 30, value, error)) return false;
+      line.segmentMinSize = static_cast<int>(value);
+    } else {
+      if (text.empty()) {
+        error = "invalid value for --labels: empty file name";
+        return false;
+      }
+      line.labelsPicture = text;
+    }
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() < static_cast<std::size_t>(segments_argument_count)) {
+    error = "expected IMAGE OUTPUT after segments";
+    return false;
+  }
+  if (positional.size() > static_cast<std::size_t>(segments_argument_count)) {
+    error = "unexpected argument " + positional[segments_argument_count];
+    return false;
+  }
+  line.image = positional[0];
+  line.output = positional[1];
+  return true;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -185,6 +289,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     line.command = Command::help;
     return true;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "edges") == 0) {
+    line.command = Command::edges;
+    return parseEdges(argc, argv, line, error);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "segments") == 0) {
+    line.command = Command::segments;
+    return parseSegments(argc, argv, line, error);
   }
   line.command = Command::describe;
   return parseDescribe(argc, argv, line, error);

@@ -11,10 +11,23 @@ namespace regdesc {
 enum class Command {
   describe,  // [options] ANGLE_MODE IMAGE REGIONS OUTPUT
   help,      // --help
+  edges,     // edges [options] IMAGE OUTPUT
+  segments,  // segments [options] IMAGE OUTPUT
 };
+
+// Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
+// levels 0..255 after Gaussian derivatives at scale S (pixels).
+constexpr float default_edges_low = 8.0f;
+constexpr float default_edges_high = 24.0f;
+constexpr float default_edges_scale = 1.0f;
 
 // Largest image the tool reads by default, in pixels (about 1 GB of working planes).
 constexpr long long default_max_pixels = 1LL << 28;
+
+// Defaults of the segments command, chosen on the example photographs (512 x 512):
+// hair, face, suit, flag stripes and background come out as regions of their own.
+constexpr float default_segment_threshold = 300.0f;
+constexpr int default_segment_min_size = 100;
 
 struct CommandLine {
   Command command = Command::describe;
@@ -31,6 +44,16 @@ struct CommandLine {
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   int angleMode = 0;
   std::string regions;
+
+  // edges
+  float edgesLow = default_edges_low;      // --low L
+  float edgesHigh = default_edges_high;    // --high H
+  float edgesScale = default_edges_scale;  // --scale S
+  std::string edgesPicture;                // --edges FILE.png; empty: none
+  // segments
+  float segmentThreshold = default_segment_threshold;  // --threshold C
+  int segmentMinSize = default_segment_min_size;        // --min-size N
+  std::string labelsPicture;                            // --labels FILE.png; empty: none
 
   // Positional arguments shared by the commands.
   std::string image;

@@ -82,6 +82,23 @@ TEST(ParseCommandLine, EveryListedDescriptorNameIsAccepted) {
   }
 }
 
+TEST(ParseCommandLine, ColourDescriptorNames) {
+  for (const char* name : {"color-sift", "color-hist", "clbp"}) {
+    SCOPED_TRACE(name);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({"--descriptor", name, "2", "a", "b", "c"}, line, error)) << error;
+    EXPECT_EQ(line.descriptor, name);
+    EXPECT_LT(line.maxScale, 0.0f);  // no limit unless asked for
+    EXPECT_EQ(line.angleMode, 2);
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--max-scale=12.5", "--descriptor", "clbp", "0", "a", "b", "c"}, line, error))
+      << error;
+  EXPECT_EQ(line.maxScale, 12.5f);
+}
+
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {
@@ -96,6 +113,14 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
       {"too_few_after_options", {"--factor", "2", "0", "a", "b"},
        "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options"},
       {"extra_after_options", {"--factor", "2", "0", "a", "b", "c", "d"}, "unexpected argument d"},
+      {"max_scale_zero", {"--descriptor", "clbp", "--max-scale", "0", "0", "a", "b", "c"},
+       "invalid value for --max-scale: 0"},
+      {"max_scale_inf", {"--descriptor", "clbp", "--max-scale", "inf", "0", "a", "b", "c"},
+       "invalid value for --max-scale: inf"},
+      {"max_scale_without_clbp", {"--max-scale", "4", "0", "a", "b", "c"},
+       "--max-scale needs --descriptor clbp"},
+      {"max_scale_other_descriptor", {"--max-scale", "4", "--descriptor", "color-hist", "0", "a", "b", "c"},
+       "--max-scale needs --descriptor clbp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +128,132 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
     std::string error;
     EXPECT_FALSE(parse(c.words, line, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ParseCommandLine, EdgesCommandWithOptionsAndDefaults) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"edges", "img.png", "out.txt"}, line, error)) << error;
+  EXPECT_EQ(line.command, Command::edges);
+  EXPECT_EQ(line.edgesLow, default_edges_low);
+  EXPECT_EQ(line.edgesHigh, default_edges_high);
+  EXPECT_EQ(line.edgesScale, default_edges_scale);
+  EXPECT_TRUE(line.edgesPicture.empty());
+  EXPECT_EQ(line.image, "img.png");
+  EXPECT_EQ(line.output, "out.txt");
+
+  ASSERT_TRUE(parse({"edges", "--low", "2.5", "--high=7", "--scale", "1.5", "--edges", "e.png",
+                     "img.png", "out.txt"},
+                    line, error))
+      << error;
+  EXPECT_EQ(line.edgesLow, 2.5f);
+  EXPECT_EQ(line.edgesHigh, 7.0f);
+  EXPECT_EQ(line.edgesScale, 1.5f);
+  EXPECT_EQ(line.edgesPicture, "e.png");
+  ASSERT_TRUE(parse({"edges", "--low", "0", "--high", "0", "a", "b"}, line, error)) << error;
+  EXPECT_EQ(line.edgesHigh, 0.0f);
+}
+
+TEST(ParseCommandLine, OnlyTheExactWordEdgesSelectsTheCommand) {
+  for (const char* word : {"Edges", "edges2", "edge"}) {
+    SCOPED_TRACE(word);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({word, "img.png", "reg.txt", "out.sift"}, line, error)) << error;
+    EXPECT_EQ(line.command, Command::describe);
+    EXPECT_EQ(line.angleMode, 0);
+  }
+}
+
+TEST(ParseCommandLine, BadEdgesWordsGiveOneReason) {
+  struct Case { const char* name; std::vector<std::string> words; const char* error; };
+  const Case cases[] = {
+      {"low_not_number", {"edges", "--low", "x", "a", "b"}, "invalid value for --low: x"},
+      {"high_negative", {"edges", "--high", "-1", "a", "b"}, "invalid value for --high: -1"},
+      {"low_above_high", {"edges", "--low", "9", "--high", "3", "a", "b"},
+       "--low must not exceed --high"},
+      {"low_above_default_high", {"edges", "--low", "100", "a", "b"},
+       "--low must not exceed --high"},
+      {"scale_zero", {"edges", "--scale", "0", "a", "b"}, "invalid value for --scale: 0"},
+      {"scale_inf", {"edges", "--scale", "inf", "a", "b"}, "invalid value for --scale: inf"},
+      {"empty_picture", {"edges", "--edges", "", "a", "b"},
+       "invalid value for --edges: an empty file name"},
+      {"unknown", {"edges", "--factor", "2", "a", "b"}, "unknown option --factor"},
+      {"missing_value", {"edges", "--low"}, "missing value for --low"},
+      {"one_positional", {"edges", "a"}, "expected IMAGE OUTPUT after the edges options"},
+      {"nothing", {"edges"}, "expected IMAGE OUTPUT after the edges options"},
+      {"three_positional", {"edges", "a", "b", "c"}, "unexpected argument c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, line, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ParseCommandLine, SegmentsCommand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    float threshold;
+    int minSize;
+    const char* labels;
+  };
+  const Case cases[] = {
+      {"defaults", {"segments", "img.png", "out.txt"}, default_segment_threshold,
+       default_segment_min_size, ""},
+      {"all_options", {"segments", "--threshold", "750.5", "--min-size=40", "--labels", "l.png", "img.png", "out.txt"},
+       750.5f, 40, "l.png"},
+      {"zero_threshold_and_size", {"segments", "--threshold=0", "--min-size", "0", "img.png", "out.txt"}, 0.0f, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, line, error)) << error;
+    EXPECT_EQ(line.command, Command::segments);
+    EXPECT_EQ(line.segmentThreshold, c.threshold);
+    EXPECT_EQ(line.segmentMinSize, c.minSize);
+    EXPECT_EQ(line.labelsPicture, c.labels);
+    EXPECT_EQ(line.image, "img.png");
+    EXPECT_EQ(line.output, "out.txt");
+  }
+}
+
+TEST(ParseCommandLine, SegmentsCommandErrors) {
+  struct Case { const char* name; std::vector<std::string> words; const char* error; };
+  const Case cases[] = {
+      {"no_arguments", {"segments"}, "expected IMAGE OUTPUT after segments"},
+      {"one_argument", {"segments", "img.png"}, "expected IMAGE OUTPUT after segments"},
+      {"extra_argument", {"segments", "img.png", "out.txt", "more"}, "unexpected argument more"},
+      {"negative_threshold", {"segments", "--threshold", "-1", "a", "b"}, "invalid value for --threshold: -1"},
+      {"infinite_threshold", {"segments", "--threshold", "inf", "a", "b"}, "invalid value for --threshold: inf"},
+      {"fractional_size", {"segments", "--min-size", "2.5", "a", "b"}, "invalid value for --min-size: 2.5"},
+      {"empty_labels", {"segments", "--labels=", "a", "b"}, "invalid value for --labels: empty file name"},
+      {"describe_option", {"segments", "--factor", "2", "a", "b"}, "unknown option --factor"},
+      {"missing_value", {"segments", "--labels"}, "missing value for --labels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, line, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ParseCommandLine, SegmentsMustBeTheExactFirstWord) {
+  // Any other first word keeps the classic form, where text reads as angle mode 0.
+  for (const char* word : {"segment", "Segments", "segments2"}) {
+    SCOPED_TRACE(word);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({word, "img.png", "reg.txt", "out.txt"}, line, error)) << error;
+    EXPECT_EQ(line.command, Command::describe);
+    EXPECT_EQ(line.angleMode, 0);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "tool/command_line.h"
 #include "tool/describe_command.h"
+#include "tool/edges_command.h"
+#include "tool/segments_command.h"
 #include "tool/usage.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,16 @@ int main(int argc, char** argv) {
     case regdesc::Command::help:
       regdesc::printUsage(std::cout, line.programName.c_str());
       return 0;
+    case regdesc::Command::edges: {
+      const int status = regdesc::runEdgesCommand(line);
+      std::cout.flush();
+      return status;
+    }
+    case regdesc::Command::segments: {
+      const int status = regdesc::runSegmentsCommand(line);
+      std::cout.flush();
+      return status;
+    }
     case regdesc::Command::describe:
       break;
   }

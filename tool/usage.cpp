@@ -17,8 +17,26 @@ void printUsage(std::ostream& out, const char* programName) {
     out << "      --descriptor NAME   descriptor instead of the classic SIFT:";
     for (const std::string& name : descriptorNames()) out << ' ' << name;
     out << "\n"
-        << "      --factor F          region pipeline magnification (default 3)\n";
+        << "      --factor F          region pipeline magnification (default 3)\n"
+        << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
   }
+  out << "  " << programName << " edges [OPTIONS] IMAGE OUTPUT\n"
+      << "      contour-segment descriptors (96 values) of the Canny edges of IMAGE into OUTPUT\n"
+      << "      and OUTPUT.angle; the first word edges is this command, never an angle mode\n"
+      << "      --low L             low Canny threshold on the gradient magnitude (default "
+      << default_edges_low << ")\n"
+      << "      --high H            high threshold, H >= L (default " << default_edges_high << ")\n"
+      << "      --scale S           Gaussian derivative scale in pixels (default "
+      << default_edges_scale << ")\n"
+      << "      --edges FILE.png    also write the edge image: 255 strong, 128 weak\n";
+  out << "  " << programName << " segments [--threshold C] [--min-size N] [--labels FILE.png] IMAGE OUTPUT\n"
+      << "      segment IMAGE into colour regions and describe each region (common text format,\n"
+      << "      its own ellipse) into OUTPUT and OUTPUT.angle, at full and half resolution\n"
+      << "      --threshold C   larger values give larger regions (default "
+      << default_segment_threshold << ")\n"
+      << "      --min-size N    regions below N pixels join a neighbour (default "
+      << default_segment_min_size << ")\n"
+      << "      --labels FILE   also write the full-resolution regions as a colour PNG\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";

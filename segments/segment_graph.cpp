@@ -1,0 +1,62 @@
+// The joining pass of the graph-based segmentation and its deterministic edge order.
+#include "segments/segment_graph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace regdesc {
+
+namespace {
+
+// A key that orders weights as numbers, with -0 equal to +0 and every NaN last, so that
+// the sort is a strict weak ordering whatever the weights are.
+inline std::uint32_t weightKey(float weight) {
+  if (weight != weight) return 0xFFFFFFFFu;
+  if (weight == 0.0f) weight = 0.0f;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(weight);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Creation order among edges of one weight: by u; for one u, the edges to larger
+// vertices (right, lower, lower right) by v, then the edge to a smaller one (upper
+// right).
+inline bool createdBefore(const edge& a, const edge& b) {
+  if (a.u != b.u) return a.u < b.u;
+  const bool aBackwards = a.v < a.u, bBackwards = b.v < b.u;
+  if (aBackwards != bBackwards) return bBackwards;
+  return a.v < b.v;
+}
+
+}  // namespace
+
+void sortEdges(edge* edges, int nEdges) {
+  if (edges == nullptr || nEdges <= 1) return;
+  std::sort(edges, edges + nEdges, [](const edge& a, const edge& b) {
+    const std::uint32_t ka = weightKey(a.weight), kb = weightKey(b.weight);
+    if (ka != kb) return ka < kb;
+    return createdBefore(a, b);
+  });
+}
+
+universe* segment_graph(int nVertices, int nEdges, edge* edges, float c) {
+  universe* forest = new universe(nVertices);
+  if (edges == nullptr || nEdges <= 0 || nVertices <= 0) return forest;
+  sortEdges(edges, nEdges);
+  std::vector<float> threshold(static_cast<std::size_t>(nVertices), c);
+  for (int i = 0; i < nEdges; ++i) {
+    const edge& e = edges[i];
+    if (e.u < 0 || e.u >= nVertices || e.v < 0 || e.v >= nVertices) continue;
+    int a = forest->find(e.u);
+    const int b = forest->find(e.v);
+    if (a != b && e.weight <= threshold[a] && e.weight <= threshold[b]) {
+      forest->join(a, b);
+      a = forest->find(a);
+      threshold[a] = e.weight + c / static_cast<float>(forest->size(a));
+    }
+  }
+  return forest;
+}
+
+}  // namespace regdesc

@@ -1,0 +1,218 @@
+// The colour road: reads the regions and the image, keeps the image in colour and
+// computes for every region (in file order) the colour descriptor named on the command
+// line, then writes the output file (x y a b c and the values, the region's own ellipse)
+// and the angle file (angle and scale per line).
+//   color-sift  108 values; angle mode 0 upright, 1 at the first dominant orientation of
+//               the grey gradients, any other mode once per dominant orientation
+//   color-hist  125 values per region, upright
+//   clbp        128 values per region that the colour LBP features keep, upright
+#include "tool/color_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+#include "descriptors/color_histogram.h"
+#include "descriptors/color_lbp.h"
+#include "descriptors/color_sift.h"
+#include "descriptors/orientation.h"
+#include "descriptors/type_codes.h"
+#include "features/ellipse.h"
+#include "features/feature_text_file.h"
+#include "filters/gradient.h"
+#include "image/image_content.h"
+#include "support/general_format.h"
+#include "support/params.h"
+#include "tool/file_pair.h"
+#include "tool/output_writer.h"
+#include "tool/region_sift.h"
+
+namespace regdesc {
+
+namespace {
+
+constexpr int exit_failure = 1;
+constexpr unsigned progress_interval = 100;
+
+// The descriptors of one run, in output order: records owned here, with the angle that
+// the angle file gives each.
+struct ColorRun {
+  int length = 0;
+  FeatureList records;
+  std::vector<float> angles;
+
+  ~ColorRun() { deleteDescriptors(records); }
+  void add(FeatureDescriptor* record, float angle) {
+    records.push_back(record);
+    angles.push_back(angle);
+  }
+};
+
+void appendNumber(std::string& text, double value) {
+  char digits[general_format_max_chars];
+  text.append(digits, formatGeneral(digits, value) - digits);
+}
+
+// A number of the region fields; a value that is not finite (a degenerate ellipse) is
+// written as 0 so that no "nan" or "inf" reaches the files (also for the scale in the
+// angle file).
+void appendField(std::string& text, double value) {
+  appendNumber(text, std::isfinite(value) ? value : 0.0);
+}
+
+// "x y a b c" with the ellipse of the record's scale and shape, then " v" per value.
+void appendRecordLine(std::string& text, const FeatureDescriptor& record) {
+  double a, b, c;
+  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
+                      record.getMi22(), a, b, c);
+  appendField(text, record.getX());
+  text += ' ';
+  appendField(text, record.getY());
+  for (const double coefficient : {a, b, c}) {
+    text += ' ';
+    appendField(text, coefficient);
+  }
+  appendValues(text, record.vec, record.vec != nullptr ? record.getSize() : 0);
+  text += '\n';
+}
+
+bool writeColorFiles(const std::string& output, const ColorRun& run) {
+  std::string text = std::to_string(run.length) + "\n" + std::to_string(run.records.size()) + "\n";
+  std::string angles;
+  for (std::size_t k = 0; k < run.records.size(); ++k) {
+    appendRecordLine(text, *run.records[k]);
+    const float angle = run.angles[k], s = run.records[k]->getScale();
+    appendAngleLine(angles, std::isfinite(angle) ? angle : 0.0f, std::isfinite(s) ? s : 0.0f);
+  }
+  return writeFilePair(output, text, angles);
+}
+
+void printProgress(unsigned i) {
+  if (i % progress_interval == 0) std::cout << "\r desc " << i << "    " << std::flush;
+}
+
+// The classic road's grey image of a colour image: (R + G + B) / 3 truncated, as float.
+void makeGrey(const ImageContent& colour, ImageContent& grey) {
+  grey.init3UChar(colour.height, colour.width);
+  std::copy_n(colour.ucharRed[0], colour.size, grey.ucharRed[0]);
+  std::copy_n(colour.ucharGreen[0], colour.size, grey.ucharGreen[0]);
+  std::copy_n(colour.ucharBlue[0], colour.size, grey.ucharBlue[0]);
+  grey.toGRAY();
+  grey.char2float();
+}
+
+FeatureDescriptor* copyOf(FeatureDescriptor* region) {
+  FeatureDescriptor* record = new FeatureDescriptor();
+  record->copy(region);
+  return record;
+}
+
+void describeColorSift(ImageContent& colour, const FeatureList& regions, int angleMode, ColorRun& run) {
+  ImageContent grey;
+  makeGrey(colour, grey);
+  ImageContent magnitude, orientation;
+  magnitude.initFloat(grey.height, grey.width);
+  orientation.initFloat(grey.height, grey.width);
+  magnitude.set(0.0f);
+  orientation.set(0.0f);
+  gradAngle(&grey, &magnitude, &orientation);
+  run.length = color_sift_length;
+  std::vector<float> angles;
+  for (unsigned i = 0; i < regions.size(); ++i) {
+    printProgress(i);
+    const RegionGeometry region = regionGeometry(*regions[i]);
+    angles.clear();
+    computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
+    if (angles.empty()) angles.push_back(0.0f);
+    if (angleMode == 0 || angleMode == 1) {
+      // Mode 0 describes the region upright, mode 1 at its first angle; both record the
+      // first angle, as the classic road does.
+      FeatureDescriptor* record = copyOf(regions[i]);
+      record->setAngle(angleMode == 0 ? 0.0f : angles[0]);
+      computeColorSift(&colour, record);
+      run.add(record, angles[0]);
+    } else {
+      for (const float angle : angles) {
+        FeatureDescriptor* record = copyOf(regions[i]);
+        record->setAngle(angle);
+        computeColorSift(&colour, record);
+        run.add(record, angle);
+      }
+    }
+  }
+}
+
+void describeColorHistograms(ImageContent& colour, const FeatureList& regions, ColorRun& run) {
+  run.length = color_hist_length;
+  for (unsigned i = 0; i < regions.size(); ++i) {
+    printProgress(i);
+    FeatureDescriptor* record = copyOf(regions[i]);
+    record->allocVec(color_hist_length);
+    computeColorDesc(&colour, record);
+    run.add(record, 0.0f);
+  }
+}
+
+void describeColorLbp(ImageContent& colour, FeatureList& regions, float maxScale, ColorRun& run) {
+  ImageContent grey;
+  makeGrey(colour, grey);
+  Params params;
+  params.put("feature_type.int", static_cast<double>(DCLBP));
+  params.put("max_clbp_scale.float",
+             maxScale >= 0.0f ? static_cast<double>(maxScale) : std::numeric_limits<double>::infinity());
+  const std::size_t first = regions.size();
+  extractColorLBP(&colour, &grey, regions, &params);
+  run.length = clbp_length;
+  for (std::size_t k = first; k < regions.size(); ++k) run.add(regions[k], 0.0f);
+  regions.resize(first);  // the new records now belong to the run
+}
+
+}  // namespace
+
+bool isColorDescriptor(const std::string& name) {
+  return name == "color-sift" || name == "color-hist" || name == "clbp";
+}
+
+int runColorCommand(const CommandLine& line) {
+  const char* regionsName = line.regions.c_str();
+  std::cout << regionsName << "\n";
+  if (!std::ifstream(regionsName)) {
+    std::cout.flush();
+    std::cerr << "error: cannot open region file " << regionsName << std::endl;
+    return exit_failure;
+  }
+  FeatureList regions;
+  loadFeatures(regionsName, regions, 1);
+  std::cout << regions.size() << "\n";
+
+  ImageContent colour(line.image.c_str());
+  colour.toCOLOR();  // a grey image becomes three equal planes
+  if (colour.bufferType != BUF_3UCHAR || colour.size == 0) {
+    std::cout.flush();
+    std::cerr << "error: cannot read image " << line.image << std::endl;
+    deleteDescriptors(regions);
+    return exit_failure;
+  }
+
+  ColorRun run;
+  if (line.descriptor == "color-sift") {
+    describeColorSift(colour, regions, line.angleMode, run);
+  } else if (line.descriptor == "color-hist") {
+    describeColorHistograms(colour, regions, run);
+  } else {
+    describeColorLbp(colour, regions, line.maxScale, run);
+  }
+  deleteDescriptors(regions);
+  std::cout << "DONE " << std::endl;
+
+  if (!writeColorFiles(line.output, run)) {
+    std::cout << "Saving error: " << line.output << std::endl;
+    return exit_failure;
+  }
+  return 0;
+}
+
+}  // namespace regdesc
