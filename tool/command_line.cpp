@@ -100,7 +100,13 @@ const std::vector<std::string>& descriptorNames() {
   static const std::vector<std::string> names = {
       "sift",
       "esift",
+      "shape-context",
       "pca-sift",
+      "moments",
+      "jet",
+      "invariants",
+      "spin",
+      "cc",
       "color-sift",
       "color-hist",
       "clbp",
