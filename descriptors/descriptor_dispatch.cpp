@@ -1,8 +1,14 @@
 // The descriptor dispatch: an ordered table of (bit, computation).
 #include "descriptors/descriptor_dispatch.h"
 
+#include "descriptors/cross_correlation.h"
+#include "descriptors/differential_invariants.h"
+#include "descriptors/local_jets.h"
+#include "descriptors/moments.h"
 #include "descriptors/pca_sift.h"
+#include "descriptors/shape_context.h"
 #include "descriptors/sift.h"
+#include "descriptors/spin_image.h"
 #include "descriptors/type_codes.h"
 
 namespace regdesc {
@@ -13,13 +19,14 @@ using PatchDescriptor = void (*)(ImageContent*, FeatureDescriptor*);
 
 struct DispatchEntry {
   unsigned bit;
-  PatchDescriptor compute;  // null: not part of this build
+  PatchDescriptor compute;
 };
 
 // The order of tests is part of the interface: a code with several bits runs the first.
 constexpr DispatchEntry dispatch_order[] = {
-    {DJLA, nullptr},   {DSHAPE, nullptr}, {DCC, nullptr},  {DMOM, nullptr},
-    {DKOEN, nullptr},  {DSPIN, nullptr},  {DPCA, computePcaSift}, {DSIFT, computeSift},
+    {DJLA, computeJLA},   {DSHAPE, computeShape}, {DCC, computeCC},
+    {DMOM, computeMoments}, {DKOEN, computeKoen}, {DSPIN, computeSpin},
+    {DPCA, computePcaSift}, {DSIFT, computeSift},
 };
 
 }  // namespace
@@ -27,7 +34,7 @@ constexpr DispatchEntry dispatch_order[] = {
 void compDesc(ImageContent* patch, FeatureDescriptor* record, unsigned code) {
   for (const DispatchEntry& entry : dispatch_order) {
     if ((code & entry.bit) == 0) continue;
-    if (entry.compute != nullptr) entry.compute(patch, record);
+    entry.compute(patch, record);
     return;
   }
 }

@@ -10,8 +10,7 @@ namespace regdesc {
 // Runs at most one descriptor computation on the 21 x 21 float patch, chosen by the first
 // bit of code set in this order: DJLA, DSHAPE, DCC, DMOM, DKOEN, DSPIN, DPCA, DSIFT. The
 // computation fills the record's vector (and sets `type` itself). No listed bit set:
-// nothing happens. A listed bit whose computation this build lacks also runs nothing, so
-// a later bit never stands in for an earlier one.
+// nothing happens.
 void compDesc(ImageContent* patch, FeatureDescriptor* record, unsigned code);
 
 // With DSIFT set: the four-image computeSift on the gradient patches; otherwise nothing.

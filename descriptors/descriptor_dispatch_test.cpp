@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "descriptors/cross_correlation.h"
+#include "descriptors/differential_invariants.h"
+#include "descriptors/local_jets.h"
+#include "descriptors/moments.h"
 #include "descriptors/patch_mask.h"
 #include "descriptors/pca_sift.h"
+#include "descriptors/shape_context.h"
+#include "descriptors/spin_image.h"
 #include "descriptors/sift.h"
 #include "descriptors/type_codes.h"
 #include "filters/gradient.h"
@@ -46,23 +52,31 @@ TEST_F(CompDescTest, NoDispatchBitLeavesTheRecord) {
   }
 }
 
-TEST_F(CompDescTest, AnEarlierBitTakesPrecedenceOverSift) {
-  // Every other dispatch bit comes before SIFT: with one of them set, SIFT never runs.
-  for (const unsigned bit : {DJLA, DSHAPE, DCC, DMOM, DKOEN, DSPIN, DPCA}) {
-    SCOPED_TRACE(bit);
-    FeatureDescriptor record;
-    compDesc(&patch_, &record, bit | DSIFT);
-    EXPECT_EQ(static_cast<unsigned>(record.getType()) & DSIFT, 0u);
+TEST_F(CompDescTest, TheFirstBitInTheOrderOfTestsRuns) {
+  struct OrderCase {
+    const char* name;
+    unsigned code;
+    void (*expected)(ImageContent*, FeatureDescriptor*);
+  };
+  const OrderCase cases[] = {
+      {"moments_before_sift", DMOM | DSIFT, computeMoments},
+      {"jet_before_all", DJLA | DSHAPE | DCC | DMOM | DKOEN | DSPIN | DPCA | DSIFT, computeJLA},
+      {"shape_before_cc", DSHAPE | DCC, computeShape},
+      {"cc_before_moments", DCC | DMOM, computeCC},
+      {"koen_before_spin", DKOEN | DSPIN, computeKoen},
+      {"spin_before_pca", DSPIN | DPCA, computeSpin},
+      {"pca_before_sift", DPCA | DSIFT, computePcaSift},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeatureDescriptor record, expected;
+    compDesc(&patch_, &record, c.code);
+    c.expected(&patch_, &expected);
+    ASSERT_EQ(record.getSize(), expected.getSize());
+    ASSERT_GT(record.getSize(), 0);
+    for (int i = 0; i < record.getSize(); ++i) ASSERT_EQ(record.vec[i], expected.vec[i]) << i;
+    EXPECT_EQ(record.getType(), expected.getType());
   }
-}
-
-TEST_F(CompDescTest, PcaBitRunsPcaSiftBeforeSift) {
-  FeatureDescriptor record, expected;
-  compDesc(&patch_, &record, DPCA | DSIFT);
-  computePcaSift(&patch_, &expected);
-  ASSERT_EQ(record.getSize(), pca_sift_length);
-  for (int i = 0; i < pca_sift_length; ++i) ASSERT_EQ(record.vec[i], expected.vec[i]);
-  EXPECT_EQ(record.getType(), static_cast<float>(DPCA));
 }
 
 TEST_F(CompDescTest, FourImageFormRunsOnlySift) {

@@ -6,6 +6,7 @@
 
 #include "descriptors/esift.h"
 #include "descriptors/pca_sift.h"
+#include "descriptors/shape_context.h"
 
 namespace regdesc {
 namespace {
@@ -22,6 +23,8 @@ struct TableCase {
 const TableCase table_cases[] = {
     {"esift", esift_pca_avg, esift_pca_base, esift_length, esift_length, esift_length},
     {"pca_sift", avgs, eigs, pca_sift_length, pca_sift_vector_length, pca_sift_used},
+    {"shape_context", sc_pca_avg, sc_pca_base, shape_histogram_length, shape_histogram_length,
+     shape_histogram_length},
 };
 
 TEST(TrainedTables, ComponentsAreOrthonormal) {

@@ -98,7 +98,18 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 
 const std::vector<std::string>& descriptorNames() {
   static const std::vector<std::string> names = {
-      "sift", "esift", "pca-sift", "color-sift", "color-hist", "clbp",
+      "sift",
+      "esift",
+      "shape-context",
+      "pca-sift",
+      "moments",
+      "jet",
+      "invariants",
+      "spin",
+      "cc",
+      "color-sift",
+      "color-hist",
+      "clbp",
   };
   return names;
 }

@@ -76,8 +76,20 @@ bool pipelineDescriber(const std::string& name, PatchDescriber& describe) {
   } else if (name == "esift") {
     // ESIFT has no bit in the dispatch: it runs on the same patches beside it.
     describe = [](ImageContent* patch, FeatureDescriptor* record) { computeESift(patch, record); };
+  } else if (name == "shape-context") {
+    describe = dispatch(DSHAPE);
   } else if (name == "pca-sift") {
     describe = dispatch(DPCA);
+  } else if (name == "moments") {
+    describe = dispatch(DMOM);
+  } else if (name == "jet") {
+    describe = dispatch(DJLA);
+  } else if (name == "invariants") {
+    describe = dispatch(DKOEN);
+  } else if (name == "spin") {
+    describe = dispatch(DSPIN);
+  } else if (name == "cc") {
+    describe = dispatch(DCC);
   } else {
     return false;
   }

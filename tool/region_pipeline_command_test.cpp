@@ -136,6 +136,9 @@ TEST_F(RegionPipelineTest, WritesWhatThePipelineComputes) {
       {"sift_every_angle", "sift", "2", "3", 128},  {"sift_upright", "sift", "0", "3", 128},
       {"sift_first_angle", "sift", "1", "3", 128},  {"sift_factor_2", "sift", "-1", "2", 128},
       {"esift", "esift", "2", "3", 96},             {"pca_sift", "pca-sift", "1", "3", 36},
+      {"shape_context", "shape-context", "2", "3", 36}, {"moments", "moments", "0", "3", 20},
+      {"jet", "jet", "2", "3", 14},                 {"invariants", "invariants", "1", "3", 12},
+      {"spin", "spin", "2", "3", 50},               {"cc", "cc", "2", "2.5", 81},
   };
   for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);

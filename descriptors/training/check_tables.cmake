@@ -1,6 +1,7 @@
 # Regenerates the trained tables into OUTPUT_DIR and compares them byte for byte with the
 # files in SOURCE_DIR/descriptors. Run by CTest (descriptors_tables_regenerate).
-set(tables esift_pca_avg.cpp esift_pca_base.cpp pca_sift_avgs.cpp pca_sift_eigs.cpp)
+set(tables esift_pca_avg.cpp esift_pca_base.cpp pca_sift_avgs.cpp pca_sift_eigs.cpp
+  sc_pca_avg.cpp sc_pca_base.cpp)
 file(REMOVE_RECURSE ${OUTPUT_DIR})
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 execute_process(COMMAND ${GENERATOR} ${SOURCE_DIR}/examples ${OUTPUT_DIR}

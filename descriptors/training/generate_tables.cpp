@@ -1,6 +1,7 @@
-// Trains the principal-component tables of ESIFT and PCA-SIFT on the example images and
+// Trains the principal-component tables of ESIFT, PCA-SIFT and the shape context on the example images and
 // writes each table as a source file of its own. The vectors are those the descriptors
-// project (computeESiftHistogram, computePcaSiftGradients), made by the affine region
+// project (computeESiftHistogram, computePcaSiftGradients,
+// computeShapeHistogram), made by the affine region
 // pipeline (factor 3, every dominant orientation) over every region of every image;
 // pcaBase gives the mean and the components. The same inputs give the same files, byte
 // for byte.
@@ -16,6 +17,7 @@
 #include "descriptors/affine_pipeline.h"
 #include "descriptors/esift.h"
 #include "descriptors/pca_sift.h"
+#include "descriptors/shape_context.h"
 #include "features/feature_text_file.h"
 #include "features/pca_estimation.h"
 #include "image/image_content.h"
@@ -94,7 +96,7 @@ bool train(TrainingSet& set, int used, int stored, int components, std::vector<f
 }
 
 int run(const std::string& examples, const std::string& output) {
-  TrainingSet esift, pcaSift;
+  TrainingSet esift, pcaSift, shape;
   for (const char* name : training_images) {
     const std::string imagePath = examples + "/" + name + ".png";
     const std::string regionPath = examples + "/" + name + ".regions";
@@ -119,6 +121,9 @@ int run(const std::string& examples, const std::string& output) {
           auto* gradients = new FeatureDescriptor();
           computePcaSiftGradients(patch, gradients);
           pcaSift.records.push_back(gradients);
+          auto* edges = new FeatureDescriptor();
+          computeShapeHistogram(patch, edges);
+          shape.records.push_back(edges);
         },
         training_factor);
     for (FeatureDescriptor* record : regions) esift.records.push_back(record);
@@ -146,6 +151,19 @@ int run(const std::string& examples, const std::string& output) {
                   "The 36 principal components of the PCA-SIFT gradient vectors, by decreasing "
                   "variance, one row of 3042 each (zeros where the vectors are always 0).",
                   base)) {
+    return 1;
+  }
+  if (!train(shape, shape_histogram_length, shape_histogram_length, shape_histogram_length, mean,
+             base)) {
+    return 1;
+  }
+  if (!writeTable(output, "sc_pca_avg.cpp", "descriptors/shape_context.h", "sc_pca_avg",
+                  "shape_histogram_length", "Mean of the shape-context edge histograms " + sets +
+                  std::to_string(shape.records.size()) + " patches).", mean) ||
+      !writeTable(output, "sc_pca_base.cpp", "descriptors/shape_context.h", "sc_pca_base",
+                  "shape_histogram_length * shape_histogram_length",
+                  "Principal components of the shape-context edge histograms, by decreasing "
+                  "variance, one row of 128 each.", base)) {
     return 1;
   }
   return 0;

@@ -1,0 +1,81 @@
+// Shape context: Canny edge maps as sample weights for the SIFT and log-polar samplers.
+#include "descriptors/shape_context.h"
+
+#include <iostream>
+#include <numbers>
+
+#include "descriptors/log_polar_sampler.h"
+#include "descriptors/patch_mask.h"
+#include "descriptors/sift.h"
+#include "descriptors/type_codes.h"
+#include "filters/filter_images.h"
+#include "filters/gradient.h"
+#include "segments/canny_edges.h"
+
+namespace regdesc {
+
+namespace {
+
+bool fitsTheMask(const ImageContent* patch) {
+  return patch->width <= patch_mask->width && patch->height <= patch_mask->height;
+}
+
+void setShapeType(FeatureDescriptor* record) {
+  record->setType(mergeType(record->getType(), region_kind_mask, DSHAPE));
+}
+
+}  // namespace
+
+void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record) {
+  if (record == nullptr || !isFloatImage(patch)) return;
+  record->allocVec(shape_histogram_length);
+  setShapeType(record);
+  if (!fitsTheMask(patch)) {
+    std::cout << "computeShape: patch of " << patch->height << " x " << patch->width
+              << " is larger than the patch mask" << std::endl;
+    return;
+  }
+  ImageContent orientation(patch->height, patch->width, "float", 0.0f);
+  ImageContent edges(patch->height, patch->width, "float", 0.0f);
+  {
+    ImageContent gx(patch->height, patch->width, "float", 0.0f);
+    ImageContent gy(patch->height, patch->width, "float", 0.0f);
+    ImageContent magnitude(patch->height, patch->width, "float", 0.0f);
+    dX2(patch, &gx);
+    dY2(patch, &gy);
+    gradAngle(&gx, &gy, &magnitude, &orientation);
+    cannyEdges(&gx, &gy, &magnitude, &edges, shape_canny_low, shape_canny_high);
+  }
+  KeySample(record->vec, &edges, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  normalizeFeature(record->vec, shape_histogram_length);
+}
+
+void computeShape(ImageContent* patch, FeatureDescriptor* record) {
+  if (record == nullptr || !isFloatImage(patch)) return;
+  if (!fitsTheMask(patch)) {
+    computeShapeHistogram(patch, record);  // prints the message
+    record->allocVec(shape_length);
+    return;
+  }
+  computeShapeHistogram(patch, record);
+  record->pca(shape_length, sc_pca_avg, sc_pca_base);
+}
+
+void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
+                  ImageContent* orientation, FeatureDescriptor* record) {
+  if (record == nullptr || !isFloatImage(gx)) return;
+  float angle = record->getAngle();
+  const double given = angle;  // compared in double, like the pipeline's angle test
+  if (!(given >= -std::numbers::pi && given <= std::numbers::pi)) angle = 0;
+  record->allocVec(shape_log_polar_length);
+  {
+    ImageContent edges(gx->height, gx->width, "float", 0.0f);
+    cannyEdges(gx, gy, magnitude, &edges, shape_canny_low, shape_canny_high);
+    KeyLogPolSample(record->vec, &edges, orientation, angle, shape_ori_bins, shape_rings,
+                    shape_sectors);
+  }
+  normalizeFeature(record->vec, shape_log_polar_length);
+  setShapeType(record);
+}
+
+}  // namespace regdesc
