@@ -292,9 +292,15 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   runParallelTasks(resolveThreads(settings.threads), groupCount, [&](std::size_t group) {
     const unsigned first = static_cast<unsigned>(group) * regions_per_group;
     const unsigned last = std::min(first + regions_per_group, regionCount);
-    groups[group].reserve(last - first);
-    describeRegions(job, first, last, groups[group],
-                    settings.timings != nullptr ? &groupTimings[group] : nullptr);
+    // Filled on this thread's stack and moved into place when done: neighbouring groups'
+    // records share cache lines, and threads writing them region by region would slow
+    // each other down.
+    RunOutput run;
+    ToolTimings timings;
+    run.reserve(last - first);
+    describeRegions(job, first, last, run, settings.timings != nullptr ? &timings : nullptr);
+    groups[group] = std::move(run);
+    if (settings.timings != nullptr) groupTimings[group] = timings;
     progress.groupDone(group);
   });
   for (const ToolTimings& part : groupTimings) addTimings(*settings.timings, part);
