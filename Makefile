@@ -6,6 +6,8 @@ TESTBUILD := build/test
 ASANBUILD := build/asan
 BENCHBUILD := build/bench
 OUT := build/example
+# WERROR=ON makes every compiler warning an error (CI builds this way).
+WERROR ?= OFF
 
 .PHONY: all deps run test test-sanitize bench tables install clean
 
@@ -25,12 +27,12 @@ run: deps $(RELEASE)/CMakeCache.txt
 	@echo "angles:      $(OUT)/astronaut.sift.angle"
 
 test: deps
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON -DREGDESC_WERROR=$(WERROR)
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DREGDESC_BUILD_TESTS=ON -DREGDESC_SANITIZE=ON
+	cmake -S . -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DREGDESC_BUILD_TESTS=ON -DREGDESC_SANITIZE=ON -DREGDESC_WERROR=$(WERROR)
 	cmake --build $(ASANBUILD) -j $(JOBS)
 	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
 

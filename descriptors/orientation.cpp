@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #ifdef __SSE2__
@@ -181,9 +182,12 @@ class DistanceWeights {
 // radii, rare in practice, compute the weights of the rows they visit.
 constexpr int cached_radius_limit = 128;
 
+// Each table is built once, by the first thread that needs it, and never changes after:
+// threads describing regions side by side share the tables without further locking.
 const DistanceWeights& distanceWeights(int radius) {
   static std::unique_ptr<DistanceWeights> cache[cached_radius_limit + 1];
-  if (!cache[radius]) cache[radius] = std::make_unique<DistanceWeights>(radius);
+  static std::once_flag built[cached_radius_limit + 1];
+  std::call_once(built[radius], [radius] { cache[radius] = std::make_unique<DistanceWeights>(radius); });
   return *cache[radius];
 }
 

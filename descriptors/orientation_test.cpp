@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "descriptors/gauss_100.h"
 
@@ -50,8 +52,9 @@ void referenceHistAngle(int x, int y, int radius, ImageContent& magnitude, Image
   findDominantAngles(hist, 36, angles, 2 * pi_f, pi_f);
 }
 
-TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
-  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+// 320 x 300 gradient images with a smooth orientation field and noise, so that peaks
+// exist, and some weak samples.
+void fillTestGradients(ImageContent& magnitude, ImageContent& orientation) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> size(0.0f, 30.0f), direction(-pi_f, pi_f);
   for (unsigned i = 0; i < magnitude.size; ++i) {
@@ -63,6 +66,11 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   }
   orientation.floatGray[10][10] = pi_f;
   orientation.floatGray[10][11] = -pi_f;
+}
+
+TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  fillTestGradients(magnitude, orientation);
   struct Case { int x, y, radius; };
   const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
                         {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128}};
@@ -74,6 +82,37 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
     ASSERT_EQ(fast.size(), plain.size());
     ASSERT_FALSE(fast.empty());
     for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+  }
+}
+
+// The per-radius weight tables are built on first use. Threads that need the same new
+// radii at the same moment must all get complete tables: every angle still equals plain
+// voting.
+TEST(ComputeHistAngle, ThreadsFirstUsingARadiusTogetherGetPlainResults) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  fillTestGradients(magnitude, orientation);
+  constexpr int first_radius = 41, last_radius = 127;  // not used by the other tests
+  constexpr int thread_count = 3;
+  std::vector<std::vector<float>> found[thread_count];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&, t] {
+      found[t].resize(last_radius + 1);
+      // Each thread walks the radii in another order.
+      for (int k = 0; k <= last_radius - first_radius; ++k) {
+        constexpr int count = last_radius - first_radius + 1;  // odd: step 2 visits them all
+        const int radius = t == 0 ? first_radius + k : t == 1 ? last_radius - k : first_radius + 2 * k % count;
+        found[t][radius].clear();
+        computeHistAngle(160, 150, radius, &magnitude, &orientation, found[t][radius]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int radius = first_radius; radius <= last_radius; ++radius) {
+    std::vector<float> plain;
+    referenceHistAngle(160, 150, radius, magnitude, orientation, plain);
+    ASSERT_FALSE(plain.empty());
+    for (int t = 0; t < thread_count; ++t) EXPECT_EQ(found[t][radius], plain) << "radius " << radius << ", thread " << t;
   }
 }
 

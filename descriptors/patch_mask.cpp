@@ -7,7 +7,17 @@
 
 namespace regdesc {
 
-ImageContent* patch_mask = new ImageContent(patch_mask_side, patch_mask_side, "float", 1.0f);
+namespace {
+// The mask of each thread, made when the thread first uses it and released when it ends.
+thread_local ImageContent thread_patch_mask(patch_mask_side, patch_mask_side, "float", 1.0f);
+}  // namespace
+
+thread_local ImageContent* patch_mask = &thread_patch_mask;
+
+void resetPatchMask() {
+  patch_mask = &thread_patch_mask;
+  patch_mask->set(1.0f);
+}
 
 void initPatchMask(int size) {
   if (size < 1 || size > patch_mask_side) {

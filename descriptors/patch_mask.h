@@ -1,5 +1,5 @@
-// The process-wide 21 x 21 weighting mask of normalised patches (all ones from
-// start-up), its Gaussian-disc initialiser and the photometric normalisation under it.
+// The 21 x 21 weighting mask of normalised patches (all ones from start-up), its
+// Gaussian-disc initialiser and the photometric normalisation under it.
 #pragma once
 
 #include "image/image_content.h"
@@ -8,12 +8,19 @@ namespace regdesc {
 
 constexpr int patch_mask_side = 21;
 
-// Created before main runs and never released. Indexed [row][column] like a patch.
-extern ImageContent* patch_mask;
+// Indexed [row][column] like a patch. Every thread has a mask of its own, all ones until
+// that thread calls initPatchMask: threads describing regions side by side never see
+// each other's mask. A thread that computes descriptors for another must therefore set
+// up its own mask (initPatchMask, or a copy) before it starts.
+extern thread_local ImageContent* patch_mask;
 
-// Refills the top-left size x size corner of patch_mask with a Gaussian-weighted disc
-// of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0 outside. A size outside
-// 1 .. 21 prints one line and leaves the mask unchanged.
+// Puts the calling thread's mask back to its starting state, all ones: what a fresh
+// process sees.
+void resetPatchMask();
+
+// Refills the top-left size x size corner of the calling thread's patch_mask with a
+// Gaussian-weighted disc of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0
+// outside. A size outside 1 .. 21 prints one line and leaves the mask unchanged.
 void initPatchMask(int size);
 
 // Photometric normalisation of a float patch in place: mean 128 and standard deviation

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace regdesc {
 namespace {
 
-// patch_mask is process-wide: every test leaves it as it found it (all ones).
+// patch_mask is shared by the tests of this thread: every test leaves it as it found it
+// (all ones).
 class PatchMaskTest : public testing::Test {
  protected:
   void TearDown() override { patch_mask->set(1.0f); }
@@ -53,6 +55,27 @@ TEST_F(PatchMaskTest, InitPatchMaskRejectsSizesOutsideTheMask) {
                           " is outside 1 .. 21; mask unchanged\n");
     for (unsigned i = 0; i < patch_mask->size; ++i) ASSERT_EQ(patch_mask->floatGray[0][i], 1.0f);
   }
+}
+
+// A thread sees its own mask: all ones, whatever another thread made of its mask.
+TEST_F(PatchMaskTest, EveryThreadStartsWithAMaskOfOnes) {
+  initPatchMask(21);
+  float corner = -1, centre = -1;
+  std::thread other([&] {
+    corner = patch_mask->floatGray[0][0];
+    centre = patch_mask->floatGray[10][10];
+    initPatchMask(21);  // changes only the other thread's mask
+  });
+  other.join();
+  EXPECT_EQ(corner, 1.0f);
+  EXPECT_EQ(centre, 1.0f);
+  EXPECT_EQ(patch_mask->floatGray[0][0], 0.0f);  // this thread's disc is untouched
+}
+
+TEST_F(PatchMaskTest, ResetPutsBackTheMaskOfOnes) {
+  initPatchMask(21);
+  resetPatchMask();
+  for (unsigned i = 0; i < patch_mask->size; ++i) EXPECT_EQ(patch_mask->floatGray[0][i], 1.0f);
 }
 
 TEST_F(PatchMaskTest, NormalizeGivesMean128AndDeviation50) {

@@ -382,6 +382,17 @@ void useWideVectors(bool allowed) {
 #endif
 }
 
+int samplerVectorWidth() {
+#ifdef REGDESC_HAVE_AVX2_PATH
+  if (processor_has_avx2) return 8;
+#endif
+#ifdef __SSE2__
+  return 4;
+#else
+  return 1;
+#endif
+}
+
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   static thread_local SiftGridSampler sampler;
   sampler.start(vec, window, angle);

@@ -18,4 +18,8 @@ void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 // give the same bits.
 void useWideVectors(bool allowed);
 
+// The vector width the sampler uses on this processor when wide vectors are allowed:
+// 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests report which paths they could exercise.
+int samplerVectorWidth();
+
 }  // namespace regdesc

@@ -70,6 +70,16 @@ TEST(KeySample, MatchesPlainSamplingBitForBit) {
   useWideVectors(true);
 }
 
+// The comparison above proves only the paths this processor runs: say so when one of
+// them could not be exercised here, so that a green run on an older machine is not
+// mistaken for a check of every path.
+TEST(KeySample, EveryVectorPathWasExercisedOnThisMachine) {
+  const int width = samplerVectorWidth();
+  if (width < 4) GTEST_SKIP() << "SSE2 sampling path not built on this machine: only plain code was compared";
+  if (width < 8) GTEST_SKIP() << "processor without AVX2: the 8-wide sampling path was not compared";
+  EXPECT_EQ(width, 8);
+}
+
 TEST(KeySample, AddsToWhatTheVectorHeld) {
   ImageContent magnitude(9, 9, "float", 1.0f), orientation(9, 9, "float", 0.5f);
   std::vector<float> once(sift_length, 0.0f), twice(sift_length, 0.0f);

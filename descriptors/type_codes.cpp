@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace regdesc {
 
 namespace {
 
 constexpr int name_capacity = 512;
-char name_buffer[name_capacity];
+// One buffer per thread: a name stays valid until the next call on the same thread, and
+// threads naming codes side by side never overwrite each other's text.
+thread_local char name_buffer[name_capacity];
 
 struct NamedBit {
   unsigned bit;
@@ -33,7 +36,10 @@ const char* getName(unsigned code) {
   std::strcpy(name_buffer, "FEATURES");
   for (const NamedBit& named : named_bits) {
     if ((code & named.bit) == 0) continue;
-    if (named.bit == DMOM) std::cout << (code & DMOM) << " " << DMOM << std::endl;
+    if (named.bit == DMOM) {
+      // One insertion, so that lines of threads printing at once do not mix.
+      std::cout << std::to_string(code & DMOM) + " " + std::to_string(DMOM) + "\n" << std::flush;
+    }
     std::strncat(name_buffer, named.suffix, name_capacity - 1 - std::strlen(name_buffer));
   }
   return name_buffer;

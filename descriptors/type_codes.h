@@ -26,8 +26,8 @@ constexpr unsigned DJLA = 0x80000000;
 constexpr unsigned region_kind_mask = 0xFFFF;  // bits kept by the SIFT family
 
 // The name of a code: "FEATURES" followed by one suffix per named bit, e.g.
-// "FEATURES-DHESSIAN-DSIFT". The text lives in one process-wide buffer and stays valid
-// until the next call.
+// "FEATURES-DHESSIAN-DSIFT". The text lives in a buffer of the calling thread and stays
+// valid until that thread's next call.
 const char* getName(unsigned code);
 
 // The record type after a descriptor was computed: the low bits of the old type

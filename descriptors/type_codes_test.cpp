@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace regdesc {
 namespace {
@@ -36,6 +37,17 @@ TEST(GetName, EveryBitAtOnceFitsTheBuffer) {
   const std::string name = getName(0xFFFFFFFFu);
   EXPECT_EQ(name.rfind("FEATURES-DHESSIAN-DHARHES-DHARRIS-DSEDGE-DMSER-DJLA", 0), 0u);
   EXPECT_NE(name.find("-DGLOH"), std::string::npos);
+}
+
+// Each thread names codes into a buffer of its own: a name stays as it was while
+// another thread names other codes.
+TEST(GetName, NameStaysValidWhileAnotherThreadNamesCodes) {
+  const char* mine = getName(0x80002);
+  std::thread other([] {
+    for (int k = 0; k < 1000; ++k) getName(k % 2 == 0 ? 0x100000u : 0x40000000u);
+  });
+  other.join();
+  EXPECT_STREQ(mine, "FEATURES-DHESSIAN-DSIFT");
 }
 
 TEST(MergeType, FloatTypeKeepsTwentyFourSignificantBits) {

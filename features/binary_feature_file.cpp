@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/regular_file.h"
+
 namespace regdesc {
 
 namespace {
@@ -179,7 +181,7 @@ void loadBinFeatures(FILE* stream, FeatureList& list) {
 
 void loadBinFeatures(const char* fileName, FeatureList& list) {
   std::cout << "Loading features from " << fileName << "... " << std::flush;
-  FILE* stream = std::fopen(fileName, "rb");
+  FILE* stream = isRegularFile(fileName) ? std::fopen(fileName, "rb") : nullptr;
   if (stream == nullptr) {
     std::cout << "error opening " << fileName << std::endl;
     std::exit(1);

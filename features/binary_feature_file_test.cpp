@@ -183,6 +183,14 @@ TEST(BinFeaturesDeathTest, UnopenableFilesEndTheProcessWithStatusOne) {
         loadBinFeatures(path.c_str(), list);
       },
       testing::ExitedWithCode(1), "Loading features from .*\\.\\.\\. error opening .*file\n");
+  // A folder opens for reading but is not a file: the same end, not "No features".
+  const std::string folder = testing::TempDir();
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        loadBinFeatures(folder.c_str(), list);
+      },
+      testing::ExitedWithCode(1), "error opening " + folder + "\n");
   EXPECT_EXIT(
       {
         std::cout.rdbuf(std::cerr.rdbuf());

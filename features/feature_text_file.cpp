@@ -109,6 +109,10 @@ void FeatureDescriptor::write(std::ostream& output) {
 }
 
 void loadFeatures(const char* fileName, FeatureList& list, int formatFlag) {
+  loadFeatures(fileName, list, formatFlag, std::cout);
+}
+
+void loadFeatures(const char* fileName, FeatureList& list, int formatFlag, std::ostream& messages) {
   std::string text;
   if (!TextNumberReader::loadFile(fileName, text)) return;
   TextNumberReader input(std::move(text));
@@ -132,8 +136,8 @@ void loadFeatures(const char* fileName, FeatureList& list, int formatFlag) {
   }
   // The size counts records that were in the list before the call, as callers expect.
   if (static_cast<long long>(list.size()) != count) {
-    std::cout << "warning:" << std::endl;
-    std::cout << "in header: " << count << ", in file: " << list.size() << std::endl;
+    messages << "warning:" << std::endl;
+    messages << "in header: " << count << ", in file: " << list.size() << std::endl;
   }
 }
 

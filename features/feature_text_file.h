@@ -3,6 +3,8 @@
 // ellipse) or in the full-parameter format (the 36 slots, then d1 ... dn).
 #pragma once
 
+#include <ostream>
+
 #include "features/feature_descriptor.h"
 
 namespace regdesc {
@@ -11,6 +13,9 @@ namespace regdesc {
 // parameters. A file that cannot be opened appends nothing, without a message; a
 // header count that differs from the records found prints a two-line warning.
 void loadFeatures(const char* fileName, FeatureList& list, int formatFlag);
+// The same, with the warning written to messages instead of standard output (for runs
+// that keep their console text apart, such as the jobs of a batch).
+void loadFeatures(const char* fileName, FeatureList& list, int formatFlag, std::ostream& messages);
 
 // Writes list to a file in the common (formatFlag non-zero) or full-parameter format.
 void writeFeatures(const FeatureList& list, const char* fileName, int formatFlag);

@@ -119,6 +119,15 @@ TEST(LoadFeatures, MissingFileAppendsNothingSilently) {
   EXPECT_TRUE(loaded.list.empty());
 }
 
+// A folder opens as a stream that reads nothing; it is no more a file than a missing one.
+TEST(LoadFeatures, FolderIsNotAFile) {
+  Loaded loaded;
+  testing::internal::CaptureStdout();
+  loadFeatures(testing::TempDir().c_str(), loaded.list, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(loaded.list.empty());
+}
+
 TEST(LoadFeatures, FullParameterFormatRoundTrips) {
   FeatureList list;
   for (int r = 0; r < 2; ++r) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/matrix.h"
+#include "support/regular_file.h"
 
 namespace regdesc {
 
@@ -64,6 +65,7 @@ bool FeatureDescriptor::readMSER(std::istream& input) {
 }
 
 void loadMSERFeatures(const char* fileName, FeatureList& list) {
+  if (!isRegularFile(fileName)) return;
   std::ifstream input(fileName);
   if (!input) return;
   for (const float extr : {first_section_extr, second_section_extr}) {

@@ -108,6 +108,8 @@ TEST(LoadMSERFeatures, UnopenableFileAppendsNothing) {
   FeatureList list;
   loadMSERFeatures(unopenablePath().c_str(), list);
   EXPECT_TRUE(list.empty());
+  loadMSERFeatures(testing::TempDir().c_str(), list);  // a folder
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

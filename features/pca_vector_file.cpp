@@ -7,6 +7,8 @@
 #include <iostream>
 #include <vector>
 
+#include "support/regular_file.h"
+
 namespace regdesc {
 
 namespace {
@@ -51,8 +53,9 @@ void savePCAVectors(const char* fileName, const float* first, const float* secon
 bool loadPCAVectors(const char* fileName, float*& first, float*& second, unsigned& count,
                     float*& base, unsigned& baseCount, unsigned& dim) {
   std::cout << "Loading pca vectors from " << fileName << std::endl;
-  std::ifstream input(fileName);
-  if (!input) {
+  std::ifstream input;
+  if (isRegularFile(fileName)) input.open(fileName);
+  if (!input.is_open() || !input) {
     std::cout << "No pca vectors in " << fileName << std::endl;
     return false;
   }

@@ -105,6 +105,16 @@ TEST(LoadPCAVectors, UnopenableFileLeavesTheOutputsAlone) {
   EXPECT_EQ(loaded.first, nullptr);
 }
 
+TEST(LoadPCAVectors, FolderIsNotAFile) {
+  Loaded loaded;
+  const std::string folder = testing::TempDir();
+  load(folder.c_str(), loaded);
+  EXPECT_FALSE(loaded.result);
+  EXPECT_EQ(loaded.output,
+            "Loading pca vectors from " + folder + "\nNo pca vectors in " + folder + "\n");
+  EXPECT_EQ(loaded.dim, 12345u);
+}
+
 // Counts are not trusted: the arrays hold the values the file has, and the counts say
 // how many.
 TEST(LoadPCAVectors, ShortFilesGiveTheValuesTheyHold) {

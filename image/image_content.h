@@ -8,6 +8,11 @@
 
 namespace regdesc {
 
+// The largest image, in pixels, that the file reader accepts unless told otherwise:
+// 2^28. Larger files are refused before anything is allocated, so that a small
+// compressed file cannot make a run take gigabytes.
+constexpr std::uint64_t default_max_image_pixels = std::uint64_t{1} << 28;
+
 // Buffer kinds: which planes exist. The numbers appear in messages.
 enum BufferType : unsigned {
   BUF_NONE = 0,
@@ -44,7 +49,9 @@ class ImageContent {
   // A copy of a grey image (BUF_FLOAT or BUF_UCHAR); other kinds give an empty image.
   explicit ImageContent(ImageContent* other);
   // Loads a PNG, binary PGM or binary PPM file; empty on failure (messages printed).
-  explicit ImageContent(const char* path);
+  // An image of more than maxPixels pixels is refused with the line
+  // "image too large: W x H pixels, limit N: PATH" on standard error.
+  explicit ImageContent(const char* path, std::uint64_t maxPixels = default_max_image_pixels);
   ~ImageContent();
 
   ImageContent(const ImageContent&) = delete;

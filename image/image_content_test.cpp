@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace regdesc {
@@ -103,6 +104,26 @@ TEST(ToGRAY, DividesTheIntegerSumByThreeAndTruncates) {
   image.char2float();
   ASSERT_EQ(image.bufferType, static_cast<unsigned>(BUF_FLOAT));
   EXPECT_EQ(image.floatGray[0][0], 254.0f);
+}
+
+// Distinct channels pin the formula: the plain mean of R, G and B truncated, not a
+// luminance weighting (10, 100, 201 would give 84 or 85) and not a rounded mean (104).
+TEST(ToGRAY, WeighsTheThreeChannelsEqually) {
+  struct Case { unsigned char r, g, b, grey; };
+  const Case cases[] = {{10, 100, 201, 103}, {201, 10, 100, 103}, {0, 1, 1, 0},
+                        {255, 0, 1, 85}, {3, 200, 90, 97}};
+  ImageContent image(1, std::size(cases), "3uchar");
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    image.ucharRed[0][i] = cases[i].r;
+    image.ucharGreen[0][i] = cases[i].g;
+    image.ucharBlue[0][i] = cases[i].b;
+  }
+  image.toGRAY();
+  ASSERT_EQ(image.bufferType, static_cast<unsigned>(BUF_UCHAR));
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(image.ucharGray[0][i], cases[i].grey);
+  }
 }
 
 TEST(Float2char, TruncatesInRangeSilentlyAndRescalesOtherwise) {

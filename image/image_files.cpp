@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/image_content.h"
+#include "support/regular_file.h"
 
 namespace regdesc {
 
@@ -35,6 +36,15 @@ constexpr int colour_channels = 3;
 // Deflate cannot expand data by more than about 1032:1, so a PNG file of n bytes
 // holds at most 1032 n bytes of filtered rows. Checked before any row is allocated.
 constexpr std::uint64_t png_max_inflate_ratio = 1032;
+
+// Within the caller's pixel limit; otherwise one line says so. Checked before allocating.
+bool withinPixelLimit(std::uint64_t rows, std::uint64_t columns, std::uint64_t maxPixels,
+                      const char* path) {
+  if (rows * columns <= maxPixels) return true;
+  std::cerr << "image too large: " << columns << " x " << rows << " pixels, limit " << maxPixels
+            << ": " << path << std::endl;
+  return false;
+}
 
 // Neither side 0 and the samples of one plane fit the 32-bit `size`.
 bool validDimensions(std::uint64_t rows, std::uint64_t columns) {
@@ -79,7 +89,8 @@ struct PngPixels {
 // 16-bit samples keep their high byte, grey samples of 1, 2 or 4 bits are scaled to
 // 8 bits, palette images become RGB (a tRNS transparency is dropped). Grey+alpha and
 // RGBA print the colour-type message and give false, like every libpng error.
-bool readPngPixels(std::FILE* file, std::uint64_t fileSize, const char* path, PngPixels* pixels) {
+bool readPngPixels(std::FILE* file, std::uint64_t fileSize, std::uint64_t maxPixels,
+                   const char* path, PngPixels* pixels) {
   PngErrorContext context{path, "read"};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
   if (png == nullptr) return false;
@@ -109,6 +120,10 @@ bool readPngPixels(std::FILE* file, std::uint64_t fileSize, const char* path, Pn
   if (!validDimensions(height, width)) {
     std::fprintf(stderr, "invalid image size %u x %u: %s\n", static_cast<unsigned>(width),
                  static_cast<unsigned>(height), path);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (!withinPixelLimit(height, width, maxPixels, path)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -183,7 +198,8 @@ long tokenValue(const std::string& token) {
 
 // Header: magic, comment lines (only before the width), width, height, maxval, then
 // the rest of the maxval's line. The raster must be all there before it is allocated.
-bool readNetpbmRaster(const char* path, int channels, NetpbmRaster* raster) {
+bool readNetpbmRaster(const char* path, int channels, std::uint64_t maxPixels,
+                      NetpbmRaster* raster) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::cerr << "Unable to open " << path << std::endl;
@@ -206,6 +222,7 @@ bool readNetpbmRaster(const char* path, int channels, NetpbmRaster* raster) {
               << std::endl;
     return false;
   }
+  if (!withinPixelLimit(rows, columns, maxPixels, path)) return false;
   const long maxval = tokenValue(maxvalToken);
   if (maxval < 1 || maxval > max_netpbm_maxval) {
     std::cerr << "unsupported maxval " << maxvalToken << ": " << path << std::endl;
@@ -256,7 +273,7 @@ void finishNetpbmFile(std::ofstream& out, const char* path) {
 }  // namespace
 
 int verif_format(const char* path) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  std::FILE* file = isRegularFile(path) ? std::fopen(path, "rb") : nullptr;
   if (file == nullptr) {
     std::cout << "\n" << std::string(backslash_line_length, '\\') << "\nUnable to open "
               << (path != nullptr ? path : "") << std::endl;
@@ -276,7 +293,7 @@ int verif_format(const char* path) {
   return format_unknown;
 }
 
-ImageContent::ImageContent(const char* path) {
+ImageContent::ImageContent(const char* path, std::uint64_t maxPixels) {
   const int format = verif_format(path);
   if (format == format_unknown) {
     std::cerr << "unrecognize image format: " << (path != nullptr ? path : "") << std::endl;
@@ -296,7 +313,7 @@ ImageContent::ImageContent(const char* path) {
                              std::fread(head, 1, signature_bytes, file) == signature_bytes &&
                              png_sig_cmp(head, 0, signature_bytes) == 0;
     PngPixels pixels;
-    const bool ok = signatureOk && readPngPixels(file, fileSize, path, &pixels);
+    const bool ok = signatureOk && readPngPixels(file, fileSize, maxPixels, path, &pixels);
     std::fclose(file);
     if (!ok) return;
     if (pixels.channels == 1) {
@@ -318,7 +335,7 @@ ImageContent::ImageContent(const char* path) {
 
   const int channels = format == format_ppm ? colour_channels : 1;
   NetpbmRaster raster;
-  if (!readNetpbmRaster(path, channels, &raster)) return;
+  if (!readNetpbmRaster(path, channels, maxPixels, &raster)) return;
   if (channels == 1) {
     initUChar(raster.height, raster.width);
     std::memcpy(ucharGray[0], raster.bytes.data(), size);

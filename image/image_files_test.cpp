@@ -177,6 +177,16 @@ TEST(ImageContentFile, MissingFileGivesBothMessagesAndAnEmptyImage) {
   delete image;
 }
 
+TEST(ImageContentFile, FolderIsNotAFile) {
+  const std::string folder = testing::TempDir();
+  ImageContent* image = nullptr;
+  const Loaded loaded = load(folder, &image);
+  EXPECT_EQ(loaded.out, cannotOpenText(folder));
+  EXPECT_EQ(loaded.err, "unrecognize image format: " + folder + "\n");
+  EXPECT_TRUE(isEmpty(*image));
+  delete image;
+}
+
 TEST(ImageContentFile, UnrecognisedBytesGiveAnEmptyImage) {
   const std::string path = tempPath("text.pgm");
   writeFile(path, "hello world\n");
@@ -201,7 +211,9 @@ TEST(ImageContentFile, BadNetpbmFilesGiveOneLineAndAnEmptyImage) {
       {"truncated_raster", "P5\n4 4\n255\n" + std::string(10, '\x11'), "image file too short for 4 x 4"},
       {"truncated_ppm", "P6\n2 2\n255\n" + std::string(11, '\x11'), "image file too short for 2 x 2"},
       {"huge_dimensions", "P5\n60000 60000\n255\n" + std::string(16, '\x11'),
-       "image file too short for 60000 x 60000"},
+       "image too large: 60000 x 60000 pixels, limit 268435456"},
+      {"short_below_limit", "P5\n16000 16000\n255\n" + std::string(16, '\x11'),
+       "image file too short for 16000 x 16000"},
       {"product_overflows", "P5\n65536 65537\n255\n" + std::string(16, '\x11'),
        "invalid image size 65536 x 65537"},
       {"side_beyond_32_bits", "P5\n4294967297 1\n255\n" + std::string(16, '\x11'),
@@ -229,6 +241,38 @@ TEST(ImageContentFile, BadNetpbmFilesGiveOneLineAndAnEmptyImage) {
     delete image;
     std::filesystem::remove(path);
   }
+}
+
+// Images above the pixel limit are refused from their header, before their samples are
+// read or allocated; an image of exactly the limit is read. The limit counts pixels,
+// whatever the number of channels.
+TEST(ImageContentFile, PixelLimitIsCheckedBeforeReading) {
+  const std::string pgm = tempPath("limit.pgm");
+  const std::string ppm = tempPath("limit.ppm");
+  const std::string png = tempPath("limit.png");
+  writeFile(pgm, "P5\n3 2\n255\n" + std::string(6, '\x07'));
+  writeFile(ppm, "P6\n3 2\n255\n" + std::string(18, '\x07'));
+  ASSERT_TRUE(writeFixturePng(png, greyFixture()));  // 3 x 2 as well
+  for (const std::string& path : {pgm, ppm, png}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ImageContent refused(path.c_str(), 5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "image too large: 3 x 2 pixels, limit 5: " + path + "\n");
+    EXPECT_TRUE(isEmpty(refused));
+    ImageContent accepted(path.c_str(), 6);
+    EXPECT_EQ(accepted.size, 6u);
+  }
+  // The default limit is 2^28 pixels: 16385 x 16384 is refused from a header alone.
+  writeFile(pgm, "P5\n16385 16384\n255\n");
+  ImageContent* image = nullptr;
+  const Loaded loaded = load(pgm, &image);
+  EXPECT_EQ(loaded.err, "image too large: 16385 x 16384 pixels, limit 268435456: " + pgm + "\n");
+  delete image;
+  for (const std::string& path : {pgm, ppm, png}) std::filesystem::remove(path);
 }
 
 // ------------------------------------------------------------------------------------
@@ -507,7 +551,8 @@ TEST(ImageContentFile, PngHeaderBeyondTheFileIsRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {"huge", 60000, 60000, "image file too short for 60000 x 60000"},
+      {"huge", 15000, 15000, "image file too short for 15000 x 15000"},
+      {"above_pixel_limit", 60000, 60000, "image too large: 60000 x 60000 pixels, limit 268435456"},
       {"overflow", 70000, 70000, "invalid image size 70000 x 70000"},
   };
   for (const Case& c : cases) {

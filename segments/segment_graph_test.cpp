@@ -57,6 +57,38 @@ TEST(SortEdges, TiesKeepCreationOrder) {
   }
 }
 
+TEST(SortEdges, SameOrderAsAComparisonSortForAnyWeights) {
+  // Large enough for the byte-wise buckets, with many equal weights, signed zeros,
+  // negative and non-finite weights.
+  std::mt19937 generator(7);
+  std::vector<edge> edges;
+  const float specials[] = {0.0f, -0.0f, -3.5f, INFINITY, -INFINITY, std::nanf(""), 1e-40f, 255.0f};
+  for (int i = 0; i < 20000; ++i) {
+    const int u = static_cast<int>(generator() % 5000), v = static_cast<int>(generator() % 5000);
+    const unsigned pick = generator() % 10;
+    const float weight = pick < 8 ? specials[pick] : static_cast<float>(generator() % 300) * 0.25f;
+    edges.push_back({weight, u, v});
+  }
+  std::vector<edge> expected = edges;
+  std::sort(expected.begin(), expected.end(), [](const edge& a, const edge& b) {
+    const bool aNaN = std::isnan(a.weight), bNaN = std::isnan(b.weight);
+    if (aNaN != bNaN) return bNaN;
+    if (!aNaN && a.weight != b.weight) return a.weight < b.weight;
+    if (a.u != b.u) return a.u < b.u;
+    if ((a.v < a.u) != (b.v < b.u)) return b.v < b.u;
+    return a.v < b.v;
+  });
+  sortEdges(edges.data(), static_cast<int>(edges.size()));
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    ASSERT_EQ(edges[i].u, expected[i].u) << i;
+    ASSERT_EQ(edges[i].v, expected[i].v) << i;
+    ASSERT_EQ(std::isnan(edges[i].weight), std::isnan(expected[i].weight)) << i;
+    if (!std::isnan(edges[i].weight)) {
+      ASSERT_EQ(edges[i].weight, expected[i].weight) << i;
+    }
+  }
+}
+
 TEST(SegmentGraph, ShuffledEdgesGiveTheSamePartition) {
   const int width = 12, height = 9, n = width * height;
   const std::vector<edge> created = gridEdges(width, height);

@@ -164,6 +164,10 @@ class Matrix {
   // then reads the elements. A malformed text is the error
   // "format de fichier de matrice invalide".
   void read(std::istream& input);
+  // Reads as read does, but a text that read would refuse leaves the matrix empty and
+  // gives false, with the error's message in *message when message is given, instead of
+  // ending the process. For callers that check untrusted text themselves.
+  bool tryRead(std::istream& input, const char** message = nullptr);
 
  protected:
   // Releases the Matrix storage and sets both counts to 0.

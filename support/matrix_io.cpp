@@ -8,12 +8,16 @@
 #include <string>
 
 #include "support/matrix.h"
+#include "support/regular_file.h"
 
 namespace regdesc {
 
 namespace {
 
 const char* const invalid_matrix_file = "format de fichier de matrice invalide";
+// The message of create for a negative count, met by a header such as "[ -1 2 ]".
+const char* const negative_matrix_size =
+    "allocation matrice (les nombres de lignes et colonnes doivent etre positifs)";
 constexpr std::size_t kept_token_length = 32;  // longer tokens are never header integers
 
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -196,8 +200,9 @@ void Matrix::write(const char* fileName, int format) const {
 }
 
 void Matrix::read(const char* fileName) {
-  std::ifstream input(fileName);
-  if (!input) {
+  std::ifstream input;
+  if (isRegularFile(fileName)) input.open(fileName);
+  if (!input.is_open() || !input) {
     const std::string message =
         std::string("ouverture du fichier '") + fileName + "' en lecture impossible";
     error(message.c_str());
@@ -213,20 +218,30 @@ void Matrix::read(const char* fileName) {
 // that can't be re-read for the shape are the error "format de fichier de matrice
 // invalide".
 void Matrix::read(std::istream& input) {
+  const char* message = nullptr;
+  if (!tryRead(input, &message)) error(message);
+}
+
+bool Matrix::tryRead(std::istream& input, const char** message) {
+  const auto fail = [&](const char* text) {
+    clear();
+    if (message != nullptr) *message = text;
+    return false;
+  };
   input >> std::ws;
   if (input.peek() == std::char_traits<char>::eof()) {
     clear();
-    return;
+    return true;
   }
   int rows = 0;
   int cols = 0;
   if (input.peek() == '[') {
     input.get();
     char close;
-    if (!(input >> rows >> cols >> close)) error(invalid_matrix_file);
+    if (!(input >> rows >> cols >> close)) return fail(invalid_matrix_file);
   } else {
     const std::streampos start = input.tellg();
-    if (start == std::streampos(-1)) error(invalid_matrix_file);
+    if (start == std::streampos(-1)) return fail(invalid_matrix_file);
     const LineShape first = scanLine(input);
     input.clear();
     const std::streampos afterFirst = input.tellg();
@@ -261,9 +276,10 @@ void Matrix::read(std::istream& input) {
       input.clear();
       input.seekg(start);
     }
-    if (!input) error(invalid_matrix_file);
+    if (!input) return fail(invalid_matrix_file);
   }
-  if (!couldHold(input, rows, cols)) error(invalid_matrix_file);
+  if (rows < 0 || cols < 0) return fail(negative_matrix_size);
+  if (!couldHold(input, rows, cols)) return fail(invalid_matrix_file);
   create(rows, cols);
   input >> std::ws;
   bool complete;
@@ -273,7 +289,8 @@ void Matrix::read(std::istream& input) {
   } else {
     complete = readPlainElements(input, *this);
   }
-  if (!complete) error(invalid_matrix_file);
+  if (!complete) return fail(invalid_matrix_file);
+  return true;
 }
 
 std::istream& operator>>(std::istream& input, Matrix& m) {

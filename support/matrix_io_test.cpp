@@ -131,6 +131,34 @@ TEST(MatrixReadDeathTest, MalformedTextAborts) {
   EXPECT_DEATH(readText("[ -1 2 ] 1 2"), "allocation matrice");
 }
 
+// tryRead refuses what read aborts on, with read's message, and leaves the matrix empty;
+// what read accepts it reads the same.
+TEST(MatrixTryRead, RefusesWithTheMessageInsteadOfAborting) {
+  struct Case { const char* text; const char* message; };
+  const Case refused[] = {
+      {"2 3\n1 2 3\n4 5\n", "format de fichier de matrice invalide"},
+      {"[ 2 2 ]\n(( 1 2 )\n ( 3 x ))\n", "format de fichier de matrice invalide"},
+      {"[ 2147483647 2147483647 ]\n(( 1 ))\n", "format de fichier de matrice invalide"},
+      {"[ -1 2 ] 1 2", "allocation matrice (les nombres de lignes et colonnes doivent etre positifs)"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text);
+    Matrix m(2, 2, 1.0);
+    std::istringstream input(c.text);
+    const char* message = nullptr;
+    EXPECT_FALSE(m.tryRead(input, &message));
+    EXPECT_STREQ(message, c.message);
+    EXPECT_EQ(m.rows(), 0);
+    EXPECT_EQ(m.cols(), 0);
+  }
+  Matrix m;
+  std::istringstream input("2 3\n1 2 3\n4 5 6\n");
+  ASSERT_TRUE(m.tryRead(input));
+  ASSERT_EQ(m.rows(), 2);
+  ASSERT_EQ(m.cols(), 3);
+  EXPECT_EQ(m(2, 3), 6.0);
+}
+
 TEST(MatrixRead, FileRoundTripAndVectorFromFile) {
   TempFile file;
   const Matrix m = make(2, 3, 1, 2, 3, 4, 5, 6);
@@ -144,6 +172,9 @@ TEST(MatrixRead, FileRoundTripAndVectorFromFile) {
 TEST(MatrixReadDeathTest, UnreadableFileAborts) {
   const std::string missing = testing::TempDir() + "no_such_dir/matrix.txt";
   EXPECT_DEATH(Matrix(missing.c_str()), "ouverture du fichier '.*' en lecture impossible");
+  // A folder would open and read as an empty matrix.
+  const std::string folder = testing::TempDir();
+  EXPECT_DEATH(Matrix(folder.c_str()), "ouverture du fichier '.*' en lecture impossible");
   EXPECT_DEATH(Matrix(1, 1, 0.0).write(missing.c_str(), 1),
                "ouverture du fichier '.*' en ecriture imposible");
 }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/regular_file.h"
+
 namespace regdesc {
 
 namespace {
@@ -108,8 +110,9 @@ char* Params::getString(const char* key) {
 // whatever the lines hold.
 void Params::load(const char* path) {
   std::cout << "Loading parameters from " << path << " ..." << std::flush;
-  std::ifstream input(path);
-  if (!input) {
+  std::ifstream input;
+  if (isRegularFile(path)) input.open(path);
+  if (!input.is_open() || !input) {
     std::cout << "no file " << path << std::endl;
     return;
   }
@@ -160,14 +163,17 @@ void Params::save(const char* path) {
 
 void Params::loadFileNames(const char* path, std::vector<char*>& fileNames) {
   std::cout << "Loading filenames from " << path << "... " << std::flush;
-  std::ifstream input(path);
-  if (!input) {
+  std::ifstream input;
+  if (isRegularFile(path)) input.open(path);
+  if (!input.is_open() || !input) {
     std::cout << "no file " << path << std::endl;
     return;
   }
   std::string line;
+  // A line that starts with a NUL byte would read as an empty name: skipped like an
+  // empty line.
   while (readLine(input, line))
-    if (!line.empty()) fileNames.push_back(newBuffer(line.c_str()));
+    if (!line.empty() && line[0] != '\0') fileNames.push_back(newBuffer(line.c_str()));
   std::cout << fileNames.size() << " files done." << std::endl;
 }
 

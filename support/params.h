@@ -41,7 +41,9 @@ class Params {
   // ".float" keys or the text for ".char" keys; other keys get no value line.
   void save(const char* path);
   // Appends every non-empty line of a list file to fileNames, each in a new buffer of
-  // params_text_capacity characters that the caller owns.
+  // params_text_capacity characters that the caller owns. Lines that are empty or start
+  // with a NUL byte are skipped. Like load, a name that is not a regular file is
+  // "no file".
   void loadFileNames(const char* path, std::vector<char*>& fileNames);
 
   int getSize() const { return static_cast<int>(names.size()); }

@@ -166,14 +166,17 @@ TEST(ParamsLoad, UnreadableLinesAreSkipped) {
 }
 
 TEST(ParamsLoad, MissingFileLeavesTheSetUnchanged) {
-  Params params;
-  params.put("a.int", 1.0);
-  const std::string path = testing::TempDir() + "no_such_dir/params.txt";
-  testing::internal::CaptureStdout();
-  params.load(path.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Loading parameters from " + path + " ...no file " + path + "\n");
-  EXPECT_EQ(params.getSize(), 1);
+  // A folder opens as a stream but is not a file either.
+  for (const std::string& path : {testing::TempDir() + "no_such_dir/params.txt", testing::TempDir()}) {
+    SCOPED_TRACE(path);
+    Params params;
+    params.put("a.int", 1.0);
+    testing::internal::CaptureStdout();
+    params.load(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Loading parameters from " + path + " ...no file " + path + "\n");
+    EXPECT_EQ(params.getSize(), 1);
+  }
 }
 
 TEST(LoadFileNames, SkipsEmptyLinesAndCountsTheWholeList) {
@@ -192,15 +195,33 @@ TEST(LoadFileNames, SkipsEmptyLinesAndCountsTheWholeList) {
   for (char* name : names) delete[] name;
 }
 
-TEST(LoadFileNames, MissingFileAddsNothing) {
+// A line that starts with NUL would read as an empty name; it is skipped like an empty
+// line, while a NUL later in a line only ends the name.
+TEST(LoadFileNames, SkipsLinesThatStartWithNul) {
+  TempFile file(std::string("first.png\n\0ghost.png\n\0\nsec\0ond.png\n", 35));
   Params params;
   std::vector<char*> names;
-  const std::string path = testing::TempDir() + "no_such_dir/list.txt";
   testing::internal::CaptureStdout();
-  params.loadFileNames(path.c_str(), names);
+  params.loadFileNames(file.path.c_str(), names);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Loading filenames from " + path + "... no file " + path + "\n");
-  EXPECT_TRUE(names.empty());
+            "Loading filenames from " + file.path + "... 2 files done.\n");
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_STREQ(names[0], "first.png");
+  EXPECT_STREQ(names[1], "sec");
+  for (char* name : names) delete[] name;
+}
+
+TEST(LoadFileNames, MissingFileAddsNothing) {
+  for (const std::string& path : {testing::TempDir() + "no_such_dir/list.txt", testing::TempDir()}) {
+    SCOPED_TRACE(path);
+    Params params;
+    std::vector<char*> names;
+    testing::internal::CaptureStdout();
+    params.loadFileNames(path.c_str(), names);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Loading filenames from " + path + "... no file " + path + "\n");
+    EXPECT_TRUE(names.empty());
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include "support/regular_file.h"
+
 namespace regdesc {
 
 namespace {
@@ -20,6 +22,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool TextNumberReader::loadFile(const char* path, std::string& text) {
+  if (!isRegularFile(path)) return false;
   std::ifstream input(path, std::ios::binary);
   if (!input) return false;
   std::ostringstream content;

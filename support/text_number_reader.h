@@ -14,7 +14,8 @@ class TextNumberReader {
  public:
   explicit TextNumberReader(std::string text) : text_(std::move(text)) {}
 
-  // The whole content of a file; false when it cannot be opened or read.
+  // The whole content of a file; false when it cannot be opened or read, or is not a
+  // regular file.
   static bool loadFile(const char* path, std::string& text);
 
   // Each reads the next number. After a failure every further read fails, like a stream

@@ -21,17 +21,23 @@ void expectSameAsStream(const std::string& text, const std::string& kinds) {
       float a = -7, b = -7;
       stream >> a;
       reader >> b;
-      if (stream) EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " vs " << b;
+      if (stream) {
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " vs " << b;
+      }
     } else if (kinds[k] == 'd') {
       double a = -7, b = -7;
       stream >> a;
       reader >> b;
-      if (stream) EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " vs " << b;
+      if (stream) {
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " vs " << b;
+      }
     } else {
       int a = -7, b = -7;
       stream >> a;
       reader >> b;
-      if (stream) EXPECT_EQ(a, b);
+      if (stream) {
+        EXPECT_EQ(a, b);
+      }
     }
     EXPECT_EQ(static_cast<bool>(stream), static_cast<bool>(reader));
     EXPECT_EQ(stream.eof(), reader.eof());

@@ -6,27 +6,51 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <vector>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace regdesc {
 
 AtomicFile::~AtomicFile() { discard(); }
 
+namespace {
+
+constexpr mode_t plain_file_mode = 0666;  // what fopen asks for; the umask applies
+constexpr int name_attempts = 100;        // names tried before giving up
+
+// A name beside target that no other process or thread picks at the same time: the
+// process id, a per-process counter and a few bits of the clock.
+std::string temporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u.%lx", static_cast<long>(getpid()),
+                counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec) & 0xfffffu);
+  return target + suffix;
+}
+
+}  // namespace
+
+// The temporary file is created with O_EXCL and the mode of a plain fopen, so the
+// system applies the umask and the published file gets the permissions any other
+// output would; the process umask itself is never touched.
 bool AtomicFile::open(const std::string& target) {
   discard();
   target_ = target;
-  std::vector<char> pattern(target.begin(), target.end());
-  const std::string suffix = ".tmpXXXXXX";
-  pattern.insert(pattern.end(), suffix.begin(), suffix.end());
-  pattern.push_back('\0');
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) return false;
-  temporary_ = pattern.data();
-  // mkstemp makes the file private; give it the permissions a plain fopen would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
+  int descriptor = -1;
+  for (int attempt = 0; attempt < name_attempts && descriptor < 0; ++attempt) {
+    temporary_ = temporaryName(target);
+    descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        plain_file_mode);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    temporary_.clear();
+    return false;
+  }
   file_ = fdopen(descriptor, "wb");
   if (file_ == nullptr) {
     close(descriptor);

@@ -149,6 +149,14 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
+    if (name == "--batch") {
+      if (!words.value(text) || text.empty()) {
+        error = "missing value for " + name;
+        return false;
+      }
+      line.batchList = text;
+      continue;
+    }
     if (name != "--descriptor" && name != "--factor" && name != "--max-scale") {
       error = "unknown option " + name;
       return false;
@@ -177,6 +185,18 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
     return false;
   }
   const std::vector<std::string> positional = words.rest();
+  if (!line.batchList.empty()) {
+    // The jobs carry their own words; only the shared options go with --batch.
+    if (!positional.empty()) {
+      error = "unexpected argument " + positional[0] + " after --batch";
+      return false;
+    }
+    if (!line.descriptor.empty()) {
+      error = "--descriptor belongs on the job lines of a batch";
+      return false;
+    }
+    return true;
+  }
   if (positional.size() < static_cast<std::size_t>(classic_argument_count)) {
     // The classic answer to too few words is the usage text alone.
     if (!anyOption) return false;

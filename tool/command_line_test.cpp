@@ -65,23 +65,6 @@ TEST(ParseCommandLine, OptionsBeforeTheAngleMode) {
   EXPECT_EQ(line.output, "c");
 }
 
-TEST(ParseCommandLine, EveryListedDescriptorNameIsAccepted) {
-  ASSERT_FALSE(descriptorNames().empty());
-  for (const std::string& name : descriptorNames()) {
-    SCOPED_TRACE(name);
-    CommandLine line;
-    std::string error;
-    // Options in either order before the angle mode.
-    ASSERT_TRUE(parse({"--descriptor", name, "--factor", "2", "1", "a", "b", "c"}, line, error))
-        << error;
-    EXPECT_EQ(line.descriptor, name);
-    EXPECT_EQ(line.factor, 2.0f);
-    CommandLine swapped;
-    ASSERT_TRUE(parse({"--factor", "2", "--descriptor", name, "1", "a", "b", "c"}, swapped, error));
-    EXPECT_EQ(swapped.descriptor, name);
-  }
-}
-
 TEST(ParseCommandLine, ColourDescriptorNames) {
   for (const char* name : {"color-sift", "color-hist", "clbp"}) {
     SCOPED_TRACE(name);
@@ -97,6 +80,34 @@ TEST(ParseCommandLine, ColourDescriptorNames) {
   ASSERT_TRUE(parse({"--max-scale=12.5", "--descriptor", "clbp", "0", "a", "b", "c"}, line, error))
       << error;
   EXPECT_EQ(line.maxScale, 12.5f);
+}
+
+TEST(ParseCommandLine, BatchTakesAListAndTheSharedOptions) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--threads", "2", "--batch", "jobs.txt"}, line, error)) << error;
+  EXPECT_EQ(line.command, Command::describe);
+  EXPECT_EQ(line.batchList, "jobs.txt");
+  EXPECT_EQ(line.threads, 2);
+  ASSERT_TRUE(parse({"--batch=other.txt"}, line, error)) << error;
+  EXPECT_EQ(line.batchList, "other.txt");
+}
+
+TEST(ParseCommandLine, EveryListedDescriptorNameIsAccepted) {
+  ASSERT_FALSE(descriptorNames().empty());
+  for (const std::string& name : descriptorNames()) {
+    SCOPED_TRACE(name);
+    CommandLine line;
+    std::string error;
+    // Options in either order before the angle mode.
+    ASSERT_TRUE(parse({"--descriptor", name, "--factor", "2", "1", "a", "b", "c"}, line, error))
+        << error;
+    EXPECT_EQ(line.descriptor, name);
+    EXPECT_EQ(line.factor, 2.0f);
+    CommandLine swapped;
+    ASSERT_TRUE(parse({"--factor", "2", "--descriptor", name, "1", "a", "b", "c"}, swapped, error));
+    EXPECT_EQ(swapped.descriptor, name);
+  }
 }
 
 TEST(ParseCommandLine, BadOptionsGiveOneReason) {
@@ -121,6 +132,9 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
        "--max-scale needs --descriptor clbp"},
       {"max_scale_other_descriptor", {"--max-scale", "4", "--descriptor", "color-hist", "0", "a", "b", "c"},
        "--max-scale needs --descriptor clbp"},
+      {"batch_without_list", {"--batch"}, "missing value for --batch"},
+      {"batch_with_job_words", {"--batch", "jobs.txt", "0", "a", "b", "c"},
+       "unexpected argument 0 after --batch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

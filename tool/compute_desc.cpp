@@ -5,9 +5,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "features/feature_text_file.h"
 #include "filters/gradient.h"
 #include "image/image_content.h"
-#include "tool/descriptor_files.h"
+#include "support/parallel_tasks.h"
+#include "support/regular_file.h"
+#include "tool/atomic_file.h"
 #include "tool/output_writer.h"
 #include "tool/region_sift.h"
 
@@ -26,6 +30,8 @@ namespace {
 
 constexpr int exit_failure = 1;
 constexpr unsigned progress_interval = 100;
+constexpr unsigned regions_per_group = 128;  // regions a thread takes at a time
+constexpr std::size_t write_chunk = 1 << 16;  // bytes buffered before a write
 
 // One output line: the region it describes and the angle recorded for it; the
 // quantised values live in a shared byte array, sift_length per descriptor.
@@ -40,6 +46,10 @@ struct RunOutput {
   std::vector<OutputEntry> entries;
   std::vector<unsigned char> values;
 
+  void reserve(unsigned regions) {
+    entries.reserve(regions);
+    values.reserve(static_cast<std::size_t>(regions) * sift_length);
+  }
   void add(unsigned region, float angle, const float* descriptor) {
     entries.push_back({region, angle});
     for (int i = 0; i < sift_length; ++i) values.push_back(static_cast<unsigned char>(descriptor[i]));
@@ -54,9 +64,9 @@ void describe(float* descriptor, const ImageContent& magnitude, const ImageConte
   normalizeFeature(descriptor, sift_length);
 }
 
-// Adds the processor time since the last lap to a stage, when timings are wanted.
-// Processor time rather than wall time: it hardly changes with other load on the
-// machine.
+// Adds the processor time of the calling thread since the last lap to a stage, when
+// timings are wanted. Processor time rather than wall time: it hardly changes with other
+// load on the machine, and the threads' figures add up.
 class StageClock {
  public:
   explicit StageClock(ToolTimings* timings) : timings_(timings), last_(now()) {}
@@ -66,33 +76,140 @@ class StageClock {
     timings_->*stage += current - last_;
     last_ = current;
   }
+  // Starts the next lap here without counting the time since the last one.
+  void skip() { last_ = now(); }
   bool enabled() const { return timings_ != nullptr; }
 
  private:
   static double now() {
     timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
   }
   ToolTimings* timings_;
   double last_;
 };
 
-void printSavingError(const char* output) {
-  std::cout << "Saving error: " << output << std::endl;
+void addTimings(ToolTimings& total, const ToolTimings& part) {
+  total.load += part.load;
+  total.gradients += part.gradients;
+  total.orientation += part.orientation;
+  total.sampling += part.sampling;
+  total.writing += part.writing;
+  total.patchSamples += part.patchSamples;
 }
 
-// Writes both files; false when either cannot be written completely.
-bool writeFiles(const char* output, const FeatureList& regions, const RunOutput& run) {
-  return writeDescriptorFiles(
-      output, sift_length, run.entries.size(),
-      [&](std::size_t k, std::string& text, std::string& angles) {
-        const FeatureDescriptor& record = *regions[run.entries[k].region];
-        appendRegionFields(text, record.getX(), record.getY(), record.getScale());
-        appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
-        text += '\n';
-        appendAngleLine(angles, run.entries[k].angle, record.getScale());
-      });
+// What every region of a run needs: the gradient images and the angle mode.
+struct RegionJob {
+  const FeatureList& records;
+  ImageContent& magnitude;  // read only
+  ImageContent& orientation;  // read only
+  int angleMode;
+};
+
+// Describes regions first .. last - 1 into run, in region order.
+void describeRegions(const RegionJob& job, unsigned first, unsigned last, RunOutput& run,
+                     ToolTimings* timings) {
+  StageClock clock(timings);
+  static thread_local std::vector<float> angles;
+  float descriptor[sift_length];
+  ImageContent& magnitude = job.magnitude;
+  ImageContent& orientation = job.orientation;
+  for (unsigned i = first; i < last; ++i) {
+    const RegionGeometry region = regionGeometry(*job.records[i]);
+    angles.clear();
+    computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
+    if (angles.empty()) angles.push_back(0.0f);
+    clock.lap(&ToolTimings::orientation);
+    const bool oneDescriptor = job.angleMode == 0 || job.angleMode == 1;
+    if (oneDescriptor) {
+      // Mode 0 describes the region upright, mode 1 at its first angle; both record
+      // the first angle.
+      describe(descriptor, magnitude, orientation, region, job.angleMode == 0 ? 0.0f : angles[0]);
+      run.add(i, angles[0], descriptor);
+    } else {
+      for (const float angle : angles) {
+        describe(descriptor, magnitude, orientation, region, angle);
+        run.add(i, angle, descriptor);
+      }
+    }
+    if (clock.enabled()) {
+      const unsigned long long side = region.side;
+      timings->patchSamples += side * side * (oneDescriptor ? 1 : angles.size());
+      clock.lap(&ToolTimings::sampling);
+    }
+  }
+}
+
+// Prints the progress counter of regions in input order, whichever thread finishes a
+// group of regions first: the text is the same for every thread count.
+class ProgressCounter {
+ public:
+  ProgressCounter(std::ostream& out, std::size_t groups, unsigned regionsPerGroup, unsigned regions)
+      : out_(out), done_(groups, 0), regionsPerGroup_(regionsPerGroup), regions_(regions) {}
+
+  void groupDone(std::size_t group) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[group] = 1;
+    for (; next_ < done_.size() && done_[next_]; ++next_) {
+      const unsigned first = static_cast<unsigned>(next_) * regionsPerGroup_;
+      const unsigned last = std::min(first + regionsPerGroup_, regions_);
+      for (unsigned i = first; i < last; ++i) {
+        if (i % progress_interval == 0) out_ << "\r desc " << i << "    " << std::flush;
+      }
+    }
+  }
+
+ private:
+  std::ostream& out_;
+  std::mutex mutex_;
+  std::vector<char> done_;
+  std::size_t next_ = 0;
+  unsigned regionsPerGroup_, regions_;
+};
+
+// Writes both files from the groups' descriptors, in order; false when either cannot
+// be written completely.
+bool writeFiles(const char* output, const FeatureList& regions, const std::vector<RunOutput>& groups) {
+  AtomicFile descriptorFile, angleFile;
+  if (!descriptorFile.open(output) || !angleFile.open(std::string(output) + ".angle")) {
+    return false;
+  }
+  std::size_t count = 0;
+  for (const RunOutput& run : groups) count += run.entries.size();
+  std::string text = std::to_string(sift_length) + "\n" + std::to_string(count) + "\n";
+  std::string angles;
+  text.reserve(write_chunk + 4096);
+  angles.reserve(write_chunk + 256);
+  bool written = true;
+  for (const RunOutput& run : groups) {
+    for (std::size_t k = 0; k < run.entries.size() && written; ++k) {
+      const FeatureDescriptor& record = *regions[run.entries[k].region];
+      appendRegionFields(text, record.getX(), record.getY(), record.getScale());
+      appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
+      text += '\n';
+      appendAngleLine(angles, run.entries[k].angle, record.getScale());
+      if (text.size() >= write_chunk) {
+        written = descriptorFile.write(text);
+        text.clear();
+      }
+      if (angles.size() >= write_chunk) {
+        written = written && angleFile.write(angles);
+        angles.clear();
+      }
+    }
+  }
+  written = written && descriptorFile.write(text) && angleFile.write(angles);
+  // Both files appear, or neither: the angle file is put in place first and taken
+  // back if the output file cannot follow.
+  if (!written || !descriptorFile.finish() || !angleFile.finish() || !angleFile.publish()) {
+    return false;
+  }
+  if (!descriptorFile.publish()) {
+    angleFile.unpublish();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -104,25 +221,29 @@ int parseAngleMode(const char* text) {
 }
 
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
-                      ToolTimings* timings) {
-  StageClock clock(timings);
-  std::cout << regions << "\n";
+                      const ToolSettings& settings) {
+  std::ostream& out = settings.out != nullptr ? *settings.out : std::cout;
+  std::ostream& err = settings.err != nullptr ? *settings.err : std::cerr;
+  StageClock clock(settings.timings);
+  out << regions << "\n";
   {
-    std::ifstream probe(regions);
-    if (!probe) {
-      std::cout.flush();
-      std::cerr << "error: cannot open region file " << regions << std::endl;
+    // A folder or a device is not a region file, even though a stream opens on it.
+    std::ifstream probe;
+    if (isRegularFile(regions)) probe.open(regions);
+    if (!probe.is_open() || !probe) {
+      out.flush();
+      err << "error: cannot open region file " << regions << std::endl;
       return exit_failure;
     }
   }
   FeatureList records;
-  loadFeatures(regions, records, 1);
-  std::cout << records.size() << "\n";
+  loadFeatures(regions, records, 1, out);
+  out << records.size() << "\n";
 
-  ImageContent picture(image);
+  ImageContent picture(image, settings.maxPixels);
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
-    std::cout.flush();
-    std::cerr << "error: cannot read image " << image << std::endl;
+    out.flush();
+    err << "error: cannot read image " << image << std::endl;
     deleteDescriptors(records);
     return exit_failure;
   }
@@ -138,45 +259,41 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   gradAngle(&picture, &magnitude, &orientation);
   clock.lap(&ToolTimings::gradients);
 
-  RunOutput run;
-  run.entries.reserve(records.size());
-  run.values.reserve(records.size() * sift_length);
-  std::vector<float> angles;
-  float descriptor[sift_length];
-  for (unsigned i = 0; i < records.size(); ++i) {
-    if (i % progress_interval == 0) std::cout << "\r desc " << i << "    " << std::flush;
-    const RegionGeometry region = regionGeometry(*records[i]);
-    angles.clear();
-    computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
-    if (angles.empty()) angles.push_back(0.0f);
-    clock.lap(&ToolTimings::orientation);
-    if (angleMode == 0 || angleMode == 1) {
-      // Mode 0 describes the region upright, mode 1 at its first angle; both record
-      // the first angle.
-      describe(descriptor, magnitude, orientation, region, angleMode == 0 ? 0.0f : angles[0]);
-      run.add(i, angles[0], descriptor);
-    } else {
-      for (const float angle : angles) {
-        describe(descriptor, magnitude, orientation, region, angle);
-        run.add(i, angle, descriptor);
-      }
-    }
-    if (clock.enabled()) {
-      const unsigned long long side = region.side;
-      timings->patchSamples += side * side * (angleMode == 0 || angleMode == 1 ? 1 : angles.size());
-      clock.lap(&ToolTimings::sampling);
-    }
-  }
-  std::cout << "DONE " << std::endl;
+  // Regions go to the threads in groups; each group keeps its descriptors apart, and the
+  // files are written from the groups in order.
+  const unsigned regionCount = static_cast<unsigned>(records.size());
+  const std::size_t groupCount = (regionCount + regions_per_group - 1) / regions_per_group;
+  std::vector<RunOutput> groups(groupCount);
+  std::vector<ToolTimings> groupTimings(settings.timings != nullptr ? groupCount : 0);
+  ProgressCounter progress(out, groupCount, regions_per_group, regionCount);
+  const RegionJob job{records, magnitude, orientation, angleMode};
+  runParallelTasks(resolveThreads(settings.threads), groupCount, [&](std::size_t group) {
+    const unsigned first = static_cast<unsigned>(group) * regions_per_group;
+    const unsigned last = std::min(first + regions_per_group, regionCount);
+    groups[group].reserve(last - first);
+    describeRegions(job, first, last, groups[group],
+                    settings.timings != nullptr ? &groupTimings[group] : nullptr);
+    progress.groupDone(group);
+  });
+  for (const ToolTimings& part : groupTimings) addTimings(*settings.timings, part);
+  clock.skip();  // the groups' own clocks counted the work, on whichever thread it ran
+  out << "DONE " << std::endl;
 
-  const bool saved = writeFiles(output, records, run);
+  const bool saved = writeFiles(output, records, groups);
   deleteDescriptors(records);
   clock.lap(&ToolTimings::writing);
   if (!saved) {
-    printSavingError(output);
+    out << "Saving error: " << output << std::endl;
     return exit_failure;
   }
   return 0;
+}
+
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
+                      ToolTimings* timings) {
+  ToolSettings settings;
+  settings.timings = timings;
+  return runDescriptorTool(regions, image, output, angleMode, settings);
 }
 
 void compute_desc(const char* regions, const char* image, char* output, int angleMode) {

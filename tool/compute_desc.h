@@ -2,9 +2,11 @@
 // angle file out.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "features/feature_descriptor.h"
+#include "image/image_content.h"
 
 namespace regdesc {
 
@@ -12,8 +14,8 @@ namespace regdesc {
 // digits give 0), narrowed to int.
 int parseAngleMode(const char* text);
 
-// Seconds spent in each stage of a run, and the patch samples the descriptors covered
-// (side x side per descriptor), for benchmarks.
+// Processor seconds spent in each stage of a run (summed over threads), and the patch
+// samples the descriptors covered (side x side per descriptor), for benchmarks.
 struct ToolTimings {
   double load = 0;         // region file and image
   double gradients = 0;    // whole-image gradients
@@ -23,9 +25,24 @@ struct ToolTimings {
   unsigned long long patchSamples = 0;
 };
 
+// How a run is carried out. None of it changes a byte of the files or of the text
+// written to out.
+struct ToolSettings {
+  int threads = 1;                 // threads describing regions; 0: every core the process may use
+  std::ostream* out = nullptr;     // names, counts, progress, "DONE ", "Saving error: "; null: std::cout
+  std::ostream* err = nullptr;     // error lines; null: std::cerr
+  ToolTimings* timings = nullptr;  // when set, receives the processor time of each stage
+  std::uint64_t maxPixels = default_max_image_pixels;  // larger images are refused as unreadable
+};
+
 // Runs the whole job and returns the process exit status: 0 on success, 1 when the
-// region file or the image cannot be read or an output file cannot be written.
-// timings, when given, receives the time of each stage.
+// region file or the image cannot be read or an output file cannot be written. Regions
+// are split among settings.threads threads; files and console text are the same for
+// every thread count.
+int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
+                      const ToolSettings& settings);
+
+// The same on one thread, writing to std::cout and std::cerr, with the default pixel limit.
 int runDescriptorTool(const char* regions, const char* image, const char* output, int angleMode,
                       ToolTimings* timings = nullptr);
 

@@ -182,6 +182,31 @@ TEST_F(ToolTest, MatchesGoldenOutputOfTheExample) {
   }
 }
 
+// Regions split among threads: every file and the console text stay the same, byte for
+// byte, whatever the thread count (0: every core the process may use).
+TEST_F(ToolTest, ThreadCountChangesNoByte) {
+  const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
+  const std::string regions = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.regions";
+  for (const char* mode : {"0", "2"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    const ToolRun single = run({"--threads", "1", mode, image, regions, path("one.txt")});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_NE(single.out.find("\r desc 1400    DONE \n"), std::string::npos);
+    const std::string expected = readFile(path("one.txt"));
+    const std::string expectedAngles = readFile(path("one.txt.angle"));
+    ASSERT_GT(lines(expected).size(), 1400u);
+    for (const char* threads : {"2", "3", "0"}) {
+      SCOPED_TRACE(std::string("threads ") + threads);
+      const ToolRun result = run({"--threads", threads, mode, image, regions, path("many.txt")});
+      ASSERT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out, single.out);
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(readFile(path("many.txt")) == expected);
+      EXPECT_TRUE(readFile(path("many.txt.angle")) == expectedAngles);
+    }
+  }
+}
+
 TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
   writeImage("image.pgm");
   writeText("regions.txt", "1.0\n1\n20 18 0.01 0 0.01\n");
@@ -223,8 +248,11 @@ TEST_F(ToolTest, ProgressCounterEveryHundredRegions) {
   std::string regions = "1\n250\n";
   for (int i = 0; i < 250; ++i) regions += std::to_string(i % 40) + " 20 0.1 0 0.1\n";
   writeText("regions.txt", regions);
-  const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
-  EXPECT_EQ(result.out, path("regions.txt") + "\n250\n\r desc 0    \r desc 100    \r desc 200    DONE \n");
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    const ToolRun result = run({"--threads", threads, "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+    EXPECT_EQ(result.out, path("regions.txt") + "\n250\n\r desc 0    \r desc 100    \r desc 200    DONE \n");
+  }
 }
 
 TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
@@ -328,6 +356,107 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.out.find("Saving error: " + path("out.txt") + "\n"), std::string::npos);
   EXPECT_FALSE(fileExists(path("out.txt")));
+}
+
+// A folder or a FIFO given as any input file is not a file: the same failure as a
+// missing one, with nothing written. (A FIFO would block a reader that opened it.)
+TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir '" + path("folder") + "' && mkfifo '" + path("fifo") + "'").c_str());
+  struct Case { const char* name; std::string image, regions, stderrLine; };
+  const Case cases[] = {
+      {"folder_regions", path("image.pgm"), path("folder"),
+       "error: cannot open region file " + path("folder") + "\n"},
+      {"fifo_regions", path("image.pgm"), path("fifo"),
+       "error: cannot open region file " + path("fifo") + "\n"},
+      {"folder_image", path("folder"), path("regions.txt"),
+       "unrecognize image format: " + path("folder") + "\nerror: cannot read image " + path("folder") + "\n"},
+      {"fifo_image", path("fifo"), path("regions.txt"),
+       "unrecognize image format: " + path("fifo") + "\nerror: cannot read image " + path("fifo") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run({"2", c.image, c.regions, path("out.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.stderrLine);
+    EXPECT_FALSE(fileExists(path("out.txt")));
+    EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  }
+}
+
+// The whole console output of a run on an image that cannot be read: the region lines
+// on standard output, then on standard error the reader's line naming the fault and
+// the tool's line naming the file.
+TEST_F(ToolTest, BadImageMessageShape) {
+  writeText("regions.txt", regionFile());
+  writeText("short.pgm", "P5\n4 4\n255\nxx");
+  const ToolRun result = run({"2", path("short.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, path("regions.txt") + "\n10\n");
+  EXPECT_EQ(result.err, "image file too short for 4 x 4: " + path("short.pgm") +
+                            "\nerror: cannot read image " + path("short.pgm") + "\n");
+}
+
+// --max-pixels refuses a larger image like an unreadable one; at the limit the output is
+// that of the classic form.
+TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
+  writeImage("image.pgm");  // 48 x 40 = 1920 pixels
+  writeText("regions.txt", regionFile());
+  const ToolRun refused =
+      run({"--max-pixels", "1919", "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "image too large: 48 x 40 pixels, limit 1919: " + path("image.pgm") +
+                             "\nerror: cannot read image " + path("image.pgm") + "\n");
+  EXPECT_FALSE(fileExists(path("out.txt")));
+  EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  ASSERT_EQ(run({"--max-pixels", "1920", "2", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("classic.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("out.txt")), readFile(path("classic.txt")));
+  EXPECT_EQ(readFile(path("out.txt.angle")), readFile(path("classic.txt.angle")));
+  const ToolRun wrong = run({"--max-pixels", "0", "2", path("image.pgm"), path("regions.txt"), path("x")});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "error: invalid value for --max-pixels: 0\n");
+}
+
+// The angle file is put in place first; when the output file cannot follow (here a
+// folder stands at its name), the angle file is taken back and nothing is left.
+TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
+  writeImage("image.pgm");
+  writeText("regions.txt", regionFile());
+  std::system(("mkdir -p '" + path("out.txt") + "/keep'").c_str());
+  const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("DONE \nSaving error: " + path("out.txt") + "\n"), std::string::npos)
+      << result.out;
+  EXPECT_FALSE(fileExists(path("out.txt.angle")));
+  EXPECT_TRUE(fileExists(path("out.txt/keep")));
+  EXPECT_NE(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()), 0);
+}
+
+// Distinct channel values: the colour image is described through the truncated mean
+// (R + G + B) / 3 of each pixel, exactly as the grey image holding those means.
+TEST_F(ToolTest, ColourImageWithDistinctChannelsUsesTheTruncatedMean) {
+  const int width = 48, height = 40;
+  std::ofstream ppm(path("image.ppm"), std::ios::binary), pgm(path("image.pgm"), std::ios::binary);
+  ppm << "P6\n" << width << " " << height << "\n255\n";
+  pgm << "P5\n" << width << " " << height << "\n255\n";
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const int red = (5 * c + 3 * r) % 256, green = (c * r + 40) % 256, blue = (200 - 4 * r + c) & 255;
+      ppm.put(static_cast<char>(red));
+      ppm.put(static_cast<char>(green));
+      ppm.put(static_cast<char>(blue));
+      pgm.put(static_cast<char>((red + green + blue) / 3));
+    }
+  }
+  ppm.close();
+  pgm.close();
+  writeText("regions.txt", regionFile());
+  ASSERT_EQ(run({"2", path("image.pgm"), path("regions.txt"), path("grey.txt")}).status, 0);
+  ASSERT_EQ(run({"2", path("image.ppm"), path("regions.txt"), path("colour.txt")}).status, 0);
+  EXPECT_EQ(readFile(path("grey.txt")), readFile(path("colour.txt")));
+  EXPECT_EQ(readFile(path("grey.txt.angle")), readFile(path("colour.txt.angle")));
 }
 
 TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {

@@ -7,11 +7,16 @@
 
 namespace regdesc {
 
-int runDescribeCommand(const CommandLine& line) {
+int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  ToolSettings settings;
+  settings.threads = line.threads;
+  settings.out = &out;
+  settings.err = &err;
+  settings.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
   if (isColorDescriptor(line.descriptor)) return runColorCommand(line);
   if (!line.descriptor.empty()) return runRegionPipeline(line);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
-                           line.angleMode);
+                           line.angleMode, settings);
 }
 
 }  // namespace regdesc

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "tool/batch_command.h"
 #include "tool/command_line.h"
 #include "tool/describe_command.h"
 #include "tool/edges_command.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     case regdesc::Command::describe:
       break;
   }
-  const int status = regdesc::runDescribeCommand(line);
+  const int status = line.batchList.empty() ? regdesc::runDescribeCommand(line)
+                                             : regdesc::runBatchCommand(line);
   std::cout.flush();
   return status;
 }

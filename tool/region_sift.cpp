@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "descriptors/patch_mask.h"
 #include "descriptors/sift.h"
 
 namespace regdesc {
@@ -54,8 +53,10 @@ SiftWindow regionSiftWindow(const ImageContent& magnitude, const ImageContent& o
   window.dyLast = static_cast<int>(std::min<long long>(last, height - 1 - region.y));
   window.dxFirst = static_cast<int>(std::max<long long>(-R, -static_cast<long long>(region.x)));
   window.dxLast = static_cast<int>(std::min<long long>(last, width - 1 - region.x));
-  const bool maskSized = static_cast<unsigned long long>(region.side) * region.side == patch_mask->size;
-  window.mask = maskSized ? patch_mask->floatGray : nullptr;
+  // The tool weights patches of the mask's size by the mask in its starting state, all
+  // ones, which leaves every magnitude as it is: no mask is applied. The tool thus never
+  // reads patch_mask, which a road of the region pipeline may have refilled.
+  window.mask = nullptr;
   return window;
 }
 

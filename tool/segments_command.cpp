@@ -2,6 +2,7 @@
 // format, with the angle file and an optional picture of the regions.
 #include "tool/segments_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -99,6 +100,10 @@ class AtomicPicture {
     std::string pattern = target + ".tmpXXXXXX";
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) return false;
+    // mkstemp makes the file private; give it the permissions a plain fopen would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
     close(descriptor);
     temporary_ = pattern;
     picture.writePNG(temporary_.c_str());

@@ -174,6 +174,9 @@ TEST_F(SegmentsCommandTest, LabelsPictureShowsTheRegions) {
   EXPECT_EQ(colour(10, 10), colour(12, 14));  // one block, one colour
   EXPECT_NE(colour(10, 10), colour(80, 10));  // blocks differ
   EXPECT_NE(colour(30, 50), colour(10, 70));  // the disc stands out
+  // The picture gets the same permissions as the other outputs.
+  EXPECT_EQ(std::filesystem::status(path("regions.png")).permissions(),
+            std::filesystem::status(path("out.txt")).permissions());
   // No debug images, no temporary files.
   EXPECT_EQ(files(), (std::set<std::string>{"image.ppm", "out.txt", "out.txt.angle", "regions.png"}));
 }

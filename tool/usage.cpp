@@ -12,7 +12,11 @@ void printUsage(std::ostream& out, const char* programName) {
   out << "usage:\n"
       << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
       << "      describe the regions of IMAGE (common text format) into OUTPUT and OUTPUT.angle\n"
-      << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n";
+      << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n"
+      << "      --threads N         threads sharing the regions (default 0: every core the\n"
+      << "                          process may use); the output is the same for every N\n"
+      << "      --max-pixels N      refuse images of more than N pixels (default "
+      << default_max_pixels << ")\n";
   if (!descriptorNames().empty()) {
     out << "      --descriptor NAME   descriptor instead of the classic SIFT:";
     for (const std::string& name : descriptorNames()) out << ' ' << name;
@@ -37,6 +41,11 @@ void printUsage(std::ostream& out, const char* programName) {
       << "      --min-size N    regions below N pixels join a neighbour (default "
       << default_segment_min_size << ")\n"
       << "      --labels FILE   also write the full-resolution regions as a colour PNG\n";
+  out << "  " << programName << " [--threads N] --batch LIST\n"
+      << "      one describing job per line of LIST, [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
+      << "      (blank lines and lines starting with # skipped); the jobs share the threads,\n"
+      << "      each writes the files of a separate run; a failed job is reported with its\n"
+      << "      line number and the others go on; status 1 when any job failed\n";
   out << "  " << programName << " --help\n"
       << "      this text\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";

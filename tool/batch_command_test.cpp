@@ -1,0 +1,159 @@
+// --batch end to end: the built tool on a list of jobs, each job's files against a
+// separate run of the same words.
+#include "tool/batch_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace regdesc {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class BatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "regdesc_batch_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    writeImage("image.pgm");
+    // Circles of several sizes, one across the border.
+    writeText("regions.txt", "1.0\n5\n20 18 0.0123 0 0.0123\n5 5 0.06 0 0.06\n30.7 10.2 0.008 0 0.008\n"
+                             "44 3 0.0044 0 0.0044\n24 20 0.02 0.001 0.03\n");
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs the tool in the test's folder, so that job lines can use relative names.
+  ToolRun run(const std::vector<std::string>& args) const {
+    std::string command = "cd '" + dir_ + "' && '" + std::string(REGDESC_TOOL_PATH) + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " > stdout 2> stderr < /dev/null";
+    ToolRun result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readFile(path("stdout"));
+    result.err = readFile(path("stderr"));
+    return result;
+  }
+
+  void writeImage(const std::string& name, int width = 48, int height = 40) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    for (int r = 0; r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        const double d = std::hypot(c - 20.0, r - 18.0);
+        const int v = static_cast<int>(3 * c + r + (d < 9 ? 120 : 0) + 30 * std::sin(r * 0.7) + 40);
+        out.put(static_cast<char>(std::min(255, std::max(0, v))));
+      }
+    }
+  }
+
+  void writeText(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+
+  std::string dir_;
+};
+
+// Jobs that succeed, with and without options, among comments, blank lines and jobs
+// that fail in each way a job can fail.
+const char* const mixed_list =
+    "# descriptors of the test image\n"
+    "2 image.pgm regions.txt a.txt\n"
+    "\n"
+    "   \t\n"
+    "1 image.pgm regions.txt b.txt\n"
+    "0 missing.pgm regions.txt c.txt\n"
+    "--threads 3 -1 image.pgm regions.txt d.txt\n"
+    "2 image.pgm no_regions.txt e.txt\n"
+    "  # an indented comment\n"
+    "2 image.pgm regions.txt no/such/dir/f.txt\n"
+    "--bogus 2 image.pgm regions.txt g.txt\n"
+    "2 image.pgm\n"
+    "0 image.pgm regions.txt h.txt\n";
+
+TEST_F(BatchTest, EveryJobWritesTheFilesOfASeparateRun) {
+  writeText("jobs.txt", mixed_list);
+  struct Single { const char* output; std::vector<std::string> words; };
+  const Single singles[] = {{"a.txt", {"2", "image.pgm", "regions.txt", "single.txt"}},
+                            {"b.txt", {"1", "image.pgm", "regions.txt", "single.txt"}},
+                            {"d.txt", {"-1", "image.pgm", "regions.txt", "single.txt"}},
+                            {"h.txt", {"0", "image.pgm", "regions.txt", "single.txt"}}};
+  for (const char* threads : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    const ToolRun batch = run({"--threads", threads, "--batch", "jobs.txt"});
+    EXPECT_EQ(batch.status, 1);
+    // Progress as jobs finish, then the counts; nothing of the jobs' own text.
+    EXPECT_EQ(batch.out, "\r job 1 of 9\r job 2 of 9\r job 3 of 9\r job 4 of 9\r job 5 of 9\r job 6 of 9"
+                         "\r job 7 of 9\r job 8 of 9\r job 9 of 9\n4 jobs succeeded, 5 failed\n");
+    for (const Single& single : singles) {
+      SCOPED_TRACE(single.output);
+      ASSERT_EQ(run(single.words).status, 0);
+      EXPECT_EQ(readFile(path(single.output)), readFile(path("single.txt")));
+      EXPECT_EQ(readFile(path(single.output) + ".angle"), readFile(path("single.txt.angle")));
+    }
+    for (const char* missing : {"c.txt", "e.txt", "no/such/dir/f.txt", "g.txt"}) {
+      EXPECT_FALSE(fileExists(path(missing))) << missing;
+    }
+    // One line per failed job, with its line number; the order is the order they
+    // finished in, so compare them as a set.
+    for (const std::string expected :
+         {"line 6: error: cannot read image missing.pgm\n", "line 8: error: cannot open region file no_regions.txt\n",
+          "line 10: Saving error: no/such/dir/f.txt\n", "line 11: error: unknown option --bogus\n",
+          "line 12: error: expected ANGLE_MODE IMAGE REGIONS OUTPUT\n"}) {
+      EXPECT_NE(batch.err.find(expected), std::string::npos) << expected << "in\n" << batch.err;
+    }
+  }
+}
+
+TEST_F(BatchTest, AllJobsSucceedingGiveStatusZero) {
+  writeText("jobs.txt", "2 image.pgm regions.txt a.txt\n1 image.pgm regions.txt b.txt");  // no final newline
+  const ToolRun batch = run({"--batch", "jobs.txt"});
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(batch.out, "\r job 1 of 2\r job 2 of 2\n2 jobs succeeded, 0 failed\n");
+  EXPECT_EQ(batch.err, "");
+  EXPECT_TRUE(fileExists(path("b.txt.angle")));
+}
+
+TEST_F(BatchTest, ListWithoutJobsAndMissingList) {
+  writeText("jobs.txt", "# nothing yet\n\n");
+  const ToolRun empty = run({"--batch", "jobs.txt"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "0 jobs succeeded, 0 failed\n");
+  const ToolRun missing = run({"--batch", "none.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "error: cannot read batch list none.txt\n");
+}
+
+TEST_F(BatchTest, NestedBatchIsAFailedJob) {
+  writeText("inner.txt", "2 image.pgm regions.txt a.txt\n");
+  writeText("jobs.txt", "--batch inner.txt\n");
+  const ToolRun batch = run({"--batch", "jobs.txt"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err, "line 1: error: --batch cannot appear in a batch list\n");
+  EXPECT_FALSE(fileExists(path("a.txt")));
+}
+
+}  // namespace
+}  // namespace regdesc
