@@ -5,11 +5,16 @@ RELEASE := build/release
 TESTBUILD := build/test
 ASANBUILD := build/asan
 BENCHBUILD := build/bench
+FUZZBUILD := build/fuzz
+# make fuzz: every harness for FUZZ_SECONDS from the seed corpus in fuzz/corpus/;
+# inputs that crash are kept in FUZZ_FINDINGS.
+FUZZ_SECONDS ?= 60
+FUZZ_FINDINGS ?= build/fuzz-findings
 OUT := build/example
 # WERROR=ON makes every compiler warning an error (CI builds this way).
 WERROR ?= OFF
 
-.PHONY: all deps run test test-sanitize bench tables install clean
+.PHONY: all deps run test test-sanitize bench tables fuzz install clean
 
 all: run
 
@@ -46,6 +51,13 @@ bench:
 # pca_sift_avgs.cpp and pca_sift_eigs.cpp.
 tables: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS) --target tables
+
+fuzz:
+	@bash scripts/ensure_deps.sh --fuzz
+	cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_FUZZ=ON
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+	bash scripts/fuzz_run.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(FUZZ_FINDINGS)
 
 install: $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)

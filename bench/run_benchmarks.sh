@@ -9,3 +9,5 @@ for b in "$build"/*_bench; do
   "$b" --benchmark_min_time=0.2
 done
 bash "$here/tool_bench.sh" "$build"
+echo "== batch"
+bash "$here/batch_bench.sh" "$build"

@@ -2,7 +2,8 @@
 # Whole-process benchmark of the descriptor tool on the bundled example image with
 # regions made from the example's scales at random centres: time and peak memory for
 # 10,000 and 100,000 regions and for the 10,000 regions enlarged 2.5 times, the cost
-# ratio 100,000 / 10,000 (linear cost gives 10), the memory budget, and the per-stage
+# ratio 100,000 / 10,000 (linear cost gives 10), the memory budget, the gain of
+# --threads 2 over --threads 1 with its memory per extra thread, and the per-stage
 # breakdown.
 #   tool_bench.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -20,10 +21,11 @@ bash "$here/make_regions.sh" "$root/examples/astronaut.regions" 100000 > "$work/
 bash "$here/make_regions.sh" "$root/examples/astronaut.regions" 10000 2.5 > "$work/r10k_large"
 
 # Median wall time (s) and the largest peak resident size (KB) over the runs.
+#   measure REGIONS [THREADS]   (one thread unless given)
 measure() {
-  local regions=$1 times=() peak=0
+  local regions=$1 threads=${2:-1} times=() peak=0
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" 2 "$image" "$regions" "$work/out" > /dev/null
+    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" --threads "$threads" 2 "$image" "$regions" "$work/out" > /dev/null
     read -r t m < "$work/time"
     times+=("$t")
     [ "$m" -gt "$peak" ] && peak=$m
@@ -45,6 +47,12 @@ awk -v t10="$t10" -v t100="$t100" -v tl="$tl" -v m10="$m10" -v m100="$m100" -v m
   printf "100,000 regions:       %.3f s (%.0f regions/s), peak %d KB (budget %d KB)\n", t100, 100000 / t100, m100, b100
   printf "10,000 regions x 2.5:  %.3f s (%.0f regions/s), peak %d KB\n", tl, 10000 / tl, ml
   printf "time 100,000 / 10,000 = %.2f (linear: 10); time enlarged / plain = %.2f\n", t100 / t10, tl / t10
+}'
+read -r t100x2 m100x2 <<< "$(measure "$work/r100k" 2)"
+read -r tlx2 mlx2 <<< "$(measure "$work/r10k_large" 2)"
+awk -v t1="$t100" -v t2="$t100x2" -v m1="$m100" -v m2="$m100x2" -v tl1="$tl" -v tl2="$tlx2" 'BEGIN {
+  printf "100,000 regions, --threads 2: %.3f s, %.2f times as fast as one thread; peak %d KB (%+d KB)\n", t2, t1 / t2, m2, m2 - m1
+  printf "10,000 regions x 2.5, --threads 2: %.3f s, %.2f times as fast as one thread\n", tl2, tl1 / tl2
 }'
 echo "stage breakdown, 10,000 regions:"
 "$build/stage_breakdown" 2 "$image" "$work/r10k" "$work/out" | tail -n 2

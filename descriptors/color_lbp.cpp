@@ -73,14 +73,14 @@ void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<Featu
     windows.push_back(clbpWindow(cx, cy, R, colour->width, colour->height));
   }
 
-  std::vector<float> histograms(windows.size() * clbp_length, 0.0f);
+  // The windows are counted straight into the new records' zeroed vectors.
+  std::vector<float*> histograms;
+  for (FeatureDescriptor* record : added) histograms.push_back(record->vec);
   if (!windows.empty()) {
     ColorLbpCodeCache cache(*colour, *grey);
     countWindows(cache, windows, histograms.data(), counting);
   }
-  for (std::size_t k = 0; k < added.size(); ++k) {
-    FeatureDescriptor* record = added[k];
-    std::copy_n(&histograms[k * clbp_length], clbp_length, record->vec);
+  for (FeatureDescriptor* record : added) {
     normalizeFeature(record->vec, clbp_length);
     record->setType(mergeType(record->getType(), region_kind_mask, DCLBP));
     regions.push_back(record);

@@ -20,11 +20,11 @@ constexpr double sweep_cost_per_pixel = 8.0;
 float floatCount(unsigned n) { return static_cast<float>(std::min(n, float_count_limit)); }
 
 void countWindowsDirect(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                        float* histograms) {
+                        float* const* histograms) {
   for (std::size_t w = 0; w < windows.size(); ++w) {
     const ClbpWindow& window = windows[w];
     if (window.empty()) continue;
-    float* histogram = histograms + w * clbp_length;
+    float* histogram = histograms[w];
     for (long long row = window.rowFirst; row < window.rowEnd; ++row) {
       for (long long column = window.columnFirst; column < window.columnEnd; ++column) {
         unsigned char pattern, colour;
@@ -43,7 +43,7 @@ void countWindowsDirect(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>&
 // integers (uint32 arithmetic wraps, but every window's total fits), so the result
 // equals the direct loop's once converted like its float additions.
 void countWindowsIntegral(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                          float* histograms) {
+                          float* const* histograms) {
   struct Event {
     long long row;
     std::size_t window;
@@ -99,7 +99,9 @@ void countWindowsIntegral(ColorLbpCodeCache& cache, const std::vector<ClbpWindow
       for (int b = 0; b < clbp_length; ++b) column[b] += rowCounts[b];
     }
   }
-  for (std::size_t i = 0; i < counts.size(); ++i) histograms[i] = floatCount(counts[i]);
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    for (int b = 0; b < clbp_length; ++b) histograms[w][b] = floatCount(counts[w * clbp_length + b]);
+  }
 }
 
 ClbpCounting fasterCounting(const std::vector<ClbpWindow>& windows) {
@@ -125,7 +127,7 @@ ClbpCounting fasterCounting(const std::vector<ClbpWindow>& windows) {
 }
 
 void countWindows(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                  float* histograms, ClbpCounting counting) {
+                  float* const* histograms, ClbpCounting counting) {
   if (counting == ClbpCounting::automatic) counting = fasterCounting(windows);
   if (counting == ClbpCounting::integral) {
     countWindowsIntegral(cache, windows, histograms);

@@ -23,18 +23,18 @@ enum class ClbpCounting {
   integral,   // row sweep over per-bin integral images
 };
 
-// Fills histograms (clbp_length floats per window, in window order, zeroed by the caller):
-// 1 is added to the entry of each pixel's LBP code and to the entry of its colour code,
-// in float. Both roads give identical bytes, including the saturation of a float count
-// at 2^24.
+// Fills histograms[w] (clbp_length floats, zeroed by the caller) for every window w: 1 is
+// added to the entry of each pixel's LBP code and to the entry of its colour code, in
+// float. Both roads give identical bytes, including the saturation of a float count at
+// 2^24.
 void countWindowsDirect(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                        float* histograms);
+                        float* const* histograms);
 void countWindowsIntegral(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                          float* histograms);
+                          float* const* histograms);
 // The road chosen by ClbpCounting::automatic for these windows.
 ClbpCounting fasterCounting(const std::vector<ClbpWindow>& windows);
 void countWindows(ColorLbpCodeCache& cache, const std::vector<ClbpWindow>& windows,
-                  float* histograms, ClbpCounting counting);
+                  float* const* histograms, ClbpCounting counting);
 
 // The float that n additions of 1.0f to 0 give: n up to 2^24, then 2^24 (adding 1 to
 // 2^24 rounds back to 2^24).

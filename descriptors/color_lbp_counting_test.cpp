@@ -37,13 +37,18 @@ TEST(CountWindows, IntegralEqualsDirectByteForByte) {
   }
   std::vector<float> direct(windows.size() * clbp_length, 0.0f);
   std::vector<float> integral(windows.size() * clbp_length, 0.0f);
-  {
-    ColorLbpCodeCache cache(colour, grey);
-    countWindowsDirect(cache, windows, direct.data());
+  std::vector<float*> directRows, integralRows;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    directRows.push_back(&direct[w * clbp_length]);
+    integralRows.push_back(&integral[w * clbp_length]);
   }
   {
     ColorLbpCodeCache cache(colour, grey);
-    countWindowsIntegral(cache, windows, integral.data());
+    countWindowsDirect(cache, windows, directRows.data());
+  }
+  {
+    ColorLbpCodeCache cache(colour, grey);
+    countWindowsIntegral(cache, windows, integralRows.data());
   }
   EXPECT_EQ(std::memcmp(direct.data(), integral.data(), direct.size() * sizeof(float)), 0);
   // Each window counts every pixel once in each half.

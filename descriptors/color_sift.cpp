@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 
 #include "descriptors/color_spaces.h"
 #include "descriptors/color_window.h"
@@ -24,14 +25,23 @@ int spatialBin(float c) { return c < 0.0f ? static_cast<int>(c - 1.0f) : static_
 // Weight of offset 0 or 1 from the lower bin at fraction f.
 float share(int offset, float f) { return offset == 0 ? 1.0f - f : f; }
 
+// Every 8-bit sample divided by 255 in double, stored as float.
+struct UnitSamples {
+  float value[256];
+  UnitSamples() {
+    for (int v = 0; v < 256; ++v) value[v] = static_cast<float>(v / 255.0);
+  }
+};
+const UnitSamples unit_samples;
+
 // Multiplies in double and rounds to float: the partial products are part of the result.
 float times(float a, float b) { return static_cast<float>(static_cast<double>(a) * b); }
 
-}  // namespace
-
-void AddColorSample(float* hist, float c0, float c1, float c2, float c3, float c4, float, float,
-                    int N, int M) {
-  if (hist == nullptr || N <= 0 || M <= 0) return;
+// The body of AddColorSample; computeColorSift instantiates it with its constant sizes
+// so that the compiler can unroll the neighbour loops.
+template <typename LevelCount, typename CellCount>
+void addColorSample(float* hist, float c0, float c1, float c2, float c3, float c4, LevelCount N,
+                    CellCount M) {
   // Coordinates with no neighbour in range add nothing; skipping them also keeps every
   // truncation below defined (no huge or NaN values reach an int conversion).
   const float fN = static_cast<float>(N), fM = static_cast<float>(M);
@@ -72,6 +82,14 @@ void AddColorSample(float* hist, float c0, float c1, float c2, float c3, float c
   }
 }
 
+}  // namespace
+
+void AddColorSample(float* hist, float c0, float c1, float c2, float c3, float c4, float, float,
+                    int N, int M) {
+  if (hist == nullptr || N <= 0 || M <= 0) return;
+  addColorSample(hist, c0, c1, c2, c3, c4, N, M);
+}
+
 void computeColorSift(ImageContent* image, FeatureDescriptor* record) {
   if (record == nullptr) return;
   record->allocVec(color_sift_length);
@@ -107,14 +125,14 @@ void computeColorSift(ImageContent* image, FeatureDescriptor* record) {
       if (!(p > -1.0f && p < 2.0f)) continue;
       if (!(q > -1.0f && q < 2.0f)) continue;
       const long long row = window.cy + dy;
-      // Each sample divided in double, stored as float.
-      const float red = static_cast<float>(image->ucharRed[row][column] / 255.0);
-      const float green = static_cast<float>(image->ucharGreen[row][column] / 255.0);
-      const float blue = static_cast<float>(image->ucharBlue[row][column] / 255.0);
+      const float red = unit_samples.value[image->ucharRed[row][column]];
+      const float green = unit_samples.value[image->ucharGreen[row][column]];
+      const float blue = unit_samples.value[image->ucharBlue[row][column]];
       float y, u, v;
       rgb_to_yuv(red, green, blue, y, u, v);
-      AddColorSample(vec, levels * y, levels * u, levels * v, p, q, pRotated, qRotated,
-                     color_sift_levels, color_sift_cells);
+      addColorSample(vec, levels * y, levels * u, levels * v, p, q,
+                     std::integral_constant<int, color_sift_levels>(),
+                     std::integral_constant<int, color_sift_cells>());
     }
   }
   normalizeFeature(vec, color_sift_length);

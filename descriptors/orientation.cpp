@@ -62,10 +62,26 @@ inline void vote(float* hist, float theta, float m, float w) {
   voteAt(hist, histogramPosition(theta), m, w);
 }
 
+#ifdef __SSE2__
+// histogramPosition of four orientations; vector and scalar operations round alike.
+inline __m128 histogramPositionsOf4(__m128 angle) {
+  const __m128d pi = _mm_set1_pd(M_PI);
+  const __m128 shifted = _mm_movelh_ps(
+      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
+      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
+  const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
+  const __m128d circle = _mm_set1_pd(6.2831853072);
+  return _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
+                       _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
+}
+#endif
+
 // Votes of one run of samples of a row, entered in column order. Their histogram
-// positions are computed together (the compiler vectorises that loop); samples that do
-// not vote get magnitude 0, which adds exactly 0 to their bins, so the bins are filled
-// without branches.
+// positions are computed together; samples that do not vote get magnitude 0, which adds
+// exactly 0 to their bins, so the bins are filled without branches. With
+// givenPositions, theta holds histogram positions made by orientationPositions rather
+// than orientations.
+template <bool givenPositions>
 class RowVotes {
  public:
   void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
@@ -92,7 +108,7 @@ class RowVotes {
   // The two shares of vote k and their bins. Samples that do not vote (magnitude not
   // above 1, or an orientation that is not a number) get shares of exactly 0.
   void prepareVote(const float* m, const float* theta, const float* w, int k) {
-    const float position = histogramPosition(theta[k]);
+    const float position = givenPositions ? theta[k] : histogramPosition(theta[k]);
     const bool valid = static_cast<int>(position >= -1) & static_cast<int>(position <= orientation_bins + 1);
     const bool votes = valid & static_cast<int>(m[k] > 1);
     const float mk = m[k];
@@ -108,16 +124,7 @@ class RowVotes {
 #ifdef __SSE2__
   // prepareVote for votes k .. k + 3; vector and scalar operations round alike.
   void prepareVotesOf4(const float* m, const float* theta, const float* w, int k) {
-    const __m128 angle = _mm_loadu_ps(theta + k);
-    const __m128d pi = _mm_set1_pd(M_PI);
-    const __m128 shifted = _mm_movelh_ps(
-        _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
-        _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
-    const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
-    const __m128d circle = _mm_set1_pd(6.2831853072);
-    const __m128 position = _mm_movelh_ps(
-        _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
-        _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
+    const __m128 position = givenPositions ? _mm_loadu_ps(theta + k) : histogramPositionsOf4(_mm_loadu_ps(theta + k));
     const __m128 valid = _mm_and_ps(_mm_cmpge_ps(position, _mm_set1_ps(-1.0f)),
                                     _mm_cmple_ps(position, _mm_set1_ps(orientation_bins + 1.0f)));
     const __m128 mk = _mm_loadu_ps(m + k);
@@ -218,10 +225,10 @@ float peakAngle(const float* hist, int bins, int b, float range, float limit) {
   return a;
 }
 
-}  // namespace
-
-void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
-                      ImageContent* orientation, std::vector<float>& angles) {
+// The circular-neighbourhood form on orientations, or on their histogram positions.
+template <bool givenPositions>
+void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, ImageContent* orientation,
+                         std::vector<float>& angles) {
   if (!validPair(magnitude, orientation) || radius < 1) return;
   float hist[orientation_bins] = {};
   const long long width = magnitude->width, height = magnitude->height;
@@ -232,7 +239,7 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
   const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
   const long long jLast = std::min<long long>(radius, width - 1 - x);
   if (iFirst <= iLast && jFirst <= jLast) {
-    static thread_local RowVotes votes;
+    static thread_local RowVotes<givenPositions> votes;
     static thread_local std::vector<float> rowWeights;
     const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
     for (long long i = iFirst; i <= iLast; ++i) {
@@ -260,6 +267,34 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
                      static_cast<float>(M_PI));
+}
+
+}  // namespace
+
+void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
+                      ImageContent* orientation, std::vector<float>& angles) {
+  histAngleOverCircle<false>(x, y, radius, magnitude, orientation, angles);
+}
+
+void orientationPositions(const ImageContent& orientation, ImageContent& positions) {
+  if (orientation.bufferType != BUF_FLOAT) return;
+  if (positions.bufferType == BUF_NONE) positions.initFloat(orientation.height, orientation.width);
+  if (positions.bufferType != BUF_FLOAT || positions.width != orientation.width ||
+      positions.height != orientation.height) {
+    return;
+  }
+  const float* theta = orientation.floatGray[0];
+  float* position = positions.floatGray[0];
+  unsigned i = 0;
+#ifdef __SSE2__
+  for (; i + 4 <= orientation.size; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+#endif
+  for (; i < orientation.size; ++i) position[i] = histogramPosition(theta[i]);
+}
+
+void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
+                                 ImageContent* positions, std::vector<float>& angles) {
+  histAngleOverCircle<true>(x, y, radius, magnitude, positions, angles);
 }
 
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,

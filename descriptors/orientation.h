@@ -19,6 +19,17 @@ constexpr float orientation_full_circle = 6.2831853072f;
 void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
                       ImageContent* orientation, std::vector<float>& angles);
 
+// The histogram position of every sample of an orientation image, (theta + pi) * 36 /
+// 2pi rounded as a vote rounds it, into positions: an empty image (made here) or a float
+// image of the same size; anything else is left as it is. Positions serve
+// computeHistAngleAtPositions for many regions of one image.
+void orientationPositions(const ImageContent& orientation, ImageContent& positions);
+
+// computeHistAngle(x, y, radius, ...) on the positions of the orientation image: the same
+// angles, bit for bit, without computing a position per vote.
+void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
+                                 ImageContent* positions, std::vector<float>& angles);
+
 // Appends the dominant angles of a normalised patch (the size of patch_mask), all
 // samples but the outermost rows and columns voting with the mask as weight.
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,

@@ -85,6 +85,31 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   }
 }
 
+// Positions computed once for the whole image give the angles of voting on the
+// orientations, bit for bit, including orientations of exactly -pi and pi and samples
+// that are not a number.
+TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  fillTestGradients(magnitude, orientation);
+  orientation.floatGray[150][161] = NAN;
+  ImageContent positions;
+  orientationPositions(orientation, positions);
+  ASSERT_EQ(positions.bufferType, BUF_FLOAT);
+  const int cases[][3] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12}, {100, 100, 130}, {10, 10, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2]);
+    std::vector<float> direct, fromPositions;
+    computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
+    computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
+    ASSERT_FALSE(direct.empty());
+    EXPECT_EQ(fromPositions, direct);
+  }
+  // An image of another size is left alone.
+  ImageContent other(3, 3, "float", 7.0f);
+  orientationPositions(orientation, other);
+  EXPECT_EQ(other.floatGray[0][0], 7.0f);
+}
+
 // The per-radius weight tables are built on first use. Threads that need the same new
 // radii at the same moment must all get complete tables: every angle still equals plain
 // voting.

@@ -48,8 +48,12 @@ void cannySegments(ImageContent* dx, ImageContent* dy, ImageContent* mag, ImageC
   cannyEdges(dx, dy, mag, out, &labels, low, high, count);
   ImageContent edges(out);  // working copy: the follower clears what it visits
 
-  // Pieces of every class, indexed by its representative label.
+  // Pieces of every class, indexed by its representative label. A class whose first
+  // pixel (in raster order) is weak is only marked: its pieces would be dropped anyway,
+  // and following them could not consume pixels of any other class (chains move between
+  // 8-connected edge pixels, which share a class).
   std::vector<Segment*> classes(static_cast<std::size_t>(count), nullptr);
+  std::vector<unsigned char> weakClass(static_cast<std::size_t>(count), 0);
   const int width = static_cast<int>(labels.width), height = static_cast<int>(labels.height);
   for (int y = 1; y <= height - 3; ++y) {
     for (int x = 1; x <= width - 3; ++x) {
@@ -57,10 +61,15 @@ void cannySegments(ImageContent* dx, ImageContent* dy, ImageContent* mag, ImageC
       if (!(edge > 0)) continue;
       const int label = static_cast<int>(labels.floatGray[y][x]);
       if (label <= 0 || label >= count) continue;  // an edge pixel the caller left in out
+      if (weakClass[label]) continue;
       Segment*& edgeClass = classes[label];
       if (edgeClass == nullptr) {
+        if (!(edge > strong_pixel_floor)) {
+          weakClass[label] = 1;
+          continue;
+        }
         edgeClass = new Segment;
-        if (edge > strong_pixel_floor) edgeClass->strong = 1;
+        edgeClass->strong = 1;
       }
       Segment* piece = new Segment;
       edgeClass->pieces.push_back(piece);

@@ -28,8 +28,12 @@ constexpr int diagonal_steps[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 void getAngles(ImageContent*, ImageContent*, ImageContent* ori, ImageContent* edges,
                float meanAngle, float& bestAngle, float& bestDiff, int x, int y, int& bestX,
                int& bestY, float maxJump) {
-  if (!isFloatImage(edges) || !isFloatImage(ori) || !inside(edges, x, y) || !inside(ori, x, y))
+  if (!isFloatImage(edges) || !isFloatImage(ori) || edges->width != ori->width ||
+      edges->height != ori->height) {
+    std::cout << "getAngles: needs float images of the same size" << std::endl;
     return;
+  }
+  if (!inside(edges, x, y)) return;
   if (edges->floatGray[y][x] == 0.0f) return;
   float d = ori->floatGray[y][x];
   float diff = std::fabs(meanAngle - d);

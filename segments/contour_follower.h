@@ -25,7 +25,8 @@ void followContour(ImageContent* dx, ImageContent* dy, ImageContent* edges, Imag
 // Tests one candidate (x, y) of the walk: when it is still in `edges` and its orientation
 // differs from meanAngle by less than bestDiff (circularly), it becomes the best
 // candidate: bestDiff, bestAngle (unwrapped next to the mean when the difference is
-// below maxJump), bestX, bestY. Positions outside the image are never candidates.
+// below maxJump), bestX, bestY. Positions outside the image are never candidates;
+// images of different sizes or kinds print one line naming getAngles.
 void getAngles(ImageContent* dx, ImageContent* dy, ImageContent* ori, ImageContent* edges,
                float meanAngle, float& bestAngle, float& bestDiff, int x, int y, int& bestX,
                int& bestY, float maxJump);

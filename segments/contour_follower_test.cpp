@@ -127,6 +127,11 @@ TEST(GetAngles, UnwrapsNextToTheMeanAndKeepsTheEarlierOfEqualCandidates) {
     getAngles(nullptr, nullptr, &ori, &edges, 0.0f, bestAngle, bestDiff, p.first, p.second,
               bestX, bestY, 0.5f);
   EXPECT_EQ(bestX, 2);
+  ImageContent wider(3, 4, "float", 0.0f);
+  testing::internal::CaptureStdout();
+  getAngles(nullptr, nullptr, &wider, &edges, 0.0f, bestAngle, bestDiff, 1, 1, bestX, bestY, 0.5f);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "getAngles: needs float images of the same size\n");
+  EXPECT_EQ(bestX, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "filters/filter_images.h"
 
@@ -22,9 +23,11 @@ bool inside(const ImageContent* img, long long x, long long y) {
 
 bool breakPoint(ImageContent* edges, ImageContent* values, int x, int y) {
   if (!isFloatImage(edges) || !isFloatImage(values) || edges->width != values->width ||
-      edges->height != values->height || !inside(edges, x, y)) {
+      edges->height != values->height) {
+    std::cout << "breakPoint: needs two float images of the same size" << std::endl;
     return false;
   }
+  if (!inside(edges, x, y)) return false;
   const float c = values->floatGray[y][x];
   if (edges->floatGray[y][x] == 0.0f || !(c > junction_min_value)) return false;
   int branches = 0;

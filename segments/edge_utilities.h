@@ -10,7 +10,8 @@ namespace regdesc {
 // Junction test at (x, y): true when the pixel is in `edges` (non-zero) with a value
 // above 100 in `values`, more than two of its eight neighbours are in `edges`, and its
 // value is strictly greater than that of every neighbour (a neighbour not in `edges`,
-// or outside the image, counts as 0). False for images of different sizes or kinds.
+// or outside the image, counts as 0). Images of different sizes or kinds print one line
+// naming breakPoint and give false.
 bool breakPoint(ImageContent* edges, ImageContent* values, int x, int y);
 
 // In place: every sample v becomes sqrt(v) * 16 (in double, stored as float); negative

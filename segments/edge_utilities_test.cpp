@@ -40,7 +40,10 @@ TEST(BreakPoint, IsolatedPixelAndCornerPixelAreNoJunctions) {
   EXPECT_TRUE(breakPoint(&edges, &values, 0, 0));
   values.floatGray[4][4] = 200;
   ImageContent smaller(4, 5, "float", 0.0f);
+  testing::internal::CaptureStdout();
   EXPECT_FALSE(breakPoint(&edges, &smaller, 1, 1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "breakPoint: needs two float images of the same size\n");
 }
 
 TEST(GammaFilter, SquareRootTimesSixteen) {

@@ -1,7 +1,11 @@
 // Joining contour pieces of one edge class.
 #include "segments/segment_merging.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace regdesc {
 
@@ -19,7 +23,7 @@ void addPoints(std::vector<T>& to, std::vector<T> from, int mode) {
 }
 
 // Same pixel or one of its eight neighbours.
-bool touches(int x1, int y1, int x2, int y2) {
+bool touches(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   return std::abs(x1 - x2) <= 1 && std::abs(y1 - y2) <= 1;
 }
 
@@ -35,6 +39,58 @@ int joiningMode(const Segment* s, const Segment* t) {
   return 0;
 }
 
+// Pieces by the positions of their first and last points. Only the smallest index among
+// the candidates is used, so the hash order never shows in the result.
+class EndIndex {
+ public:
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  explicit EndIndex(std::size_t pieces) { byPosition_.reserve(2 * pieces); }
+  void add(const Segment* s, std::size_t index) {
+    byPosition_.emplace(key(s->xs.front(), s->ys.front()), index);
+    byPosition_.emplace(key(s->xs.back(), s->ys.back()), index);
+  }
+  void remove(const Segment* s, std::size_t index) {
+    erase(key(s->xs.front(), s->ys.front()), index);
+    erase(key(s->xs.back(), s->ys.back()), index);
+  }
+  // The smallest index other than self whose first or last point lies next to the first
+  // or last point of s; none when there is no such piece.
+  std::size_t firstNeighbour(const Segment* s, std::size_t self) const {
+    std::size_t best = none;
+    const int ends[2][2] = {{s->xs.front(), s->ys.front()}, {s->xs.back(), s->ys.back()}};
+    for (const auto& end : ends)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const auto [first, last] =
+              byPosition_.equal_range(key(static_cast<std::int64_t>(end[0]) + dx,
+                                          static_cast<std::int64_t>(end[1]) + dy));
+          for (auto it = first; it != last; ++it)
+            if (it->second != self && it->second < best) best = it->second;
+        }
+    return best;
+  }
+
+ private:
+  using Position = std::pair<std::int64_t, std::int64_t>;
+  struct PositionHash {
+    std::size_t operator()(const Position& p) const {
+      return std::hash<std::int64_t>()(p.first * 1000003 + p.second);
+    }
+  };
+  static Position key(std::int64_t x, std::int64_t y) { return {x, y}; }
+  void erase(const Position& k, std::size_t index) {
+    const auto [first, last] = byPosition_.equal_range(k);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == index) {
+        byPosition_.erase(it);
+        return;
+      }
+    }
+  }
+  std::unordered_multimap<Position, std::size_t, PositionHash> byPosition_;
+};
+
 }  // namespace
 
 void merge(Segment* a, Segment* b, int mode) {
@@ -47,24 +103,34 @@ void merge(Segment* a, Segment* b, int mode) {
 }
 
 void merging(std::vector<Segment*>& segs, unsigned int minLen) {
-  for (std::size_t i = 0; i < segs.size();) {
+  // The partner of a short piece is the first entry of segs, in list order, with an end
+  // next to one of its ends. End points are indexed by position, so the search looks at
+  // the 3 x 3 neighbourhoods of the two ends instead of every entry: a class of
+  // thousands of tiny pieces (noise) stays linear.
+  // A single piece has no partner (most classes of a noisy image): no index is built.
+  const bool partnersPossible = segs.size() >= 2;
+  EndIndex ends(partnersPossible ? segs.size() : 0);
+  for (std::size_t j = 0; j < segs.size() && partnersPossible; ++j)
+    if (hasPoints(segs[j])) ends.add(segs[j], j);
+
+  for (std::size_t i = 0; i < segs.size() && partnersPossible;) {
     Segment* s = segs[i];
     if (!hasPoints(s) || s->xs.size() >= minLen) {
       ++i;
       continue;
     }
-    bool merged = false;
-    for (std::size_t j = 0; j < segs.size() && !merged; ++j) {
-      Segment* t = segs[j];
-      if (j == i || !hasPoints(t)) continue;
-      const int mode = joiningMode(s, t);
-      if (mode == 0) continue;
-      merge(s, t, mode);
-      delete t;
-      segs[j] = nullptr;
-      merged = true;
+    const std::size_t j = ends.firstNeighbour(s, i);
+    if (j == EndIndex::none) {
+      ++i;
+      continue;
     }
-    if (!merged) ++i;  // otherwise s is examined again: it may still be short
+    Segment* t = segs[j];
+    ends.remove(s, i);
+    ends.remove(t, j);
+    merge(s, t, joiningMode(s, t));
+    delete t;
+    segs[j] = nullptr;
+    ends.add(s, i);  // s is examined again: it may still be short
   }
 
   std::vector<Segment*> kept;

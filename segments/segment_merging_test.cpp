@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace regdesc {
@@ -79,6 +81,86 @@ TEST(Merging, DropsShortPiecesAndAddsAllLongOnesTogether) {
   EXPECT_EQ(two[2]->ys[20], 5);
   EXPECT_EQ(two[2]->angle, 0.0f);
   for (Segment* s : two) delete s;
+}
+
+// The joining rule written plainly (every entry searched for every short piece): the
+// reference for the indexed search of merging.
+void plainMerging(std::vector<Segment*>& segs, unsigned minLen) {
+  auto near = [](int x1, int y1, int x2, int y2) { return std::abs(x1 - x2) <= 1 && std::abs(y1 - y2) <= 1; };
+  for (std::size_t i = 0; i < segs.size();) {
+    Segment* s = segs[i];
+    if (s == nullptr || s->xs.size() >= minLen || s->xs.empty()) {
+      ++i;
+      continue;
+    }
+    bool merged = false;
+    for (std::size_t j = 0; j < segs.size() && !merged; ++j) {
+      Segment* t = segs[j];
+      if (t == nullptr || j == i || t->xs.empty()) continue;
+      const int fx = s->xs.front(), fy = s->ys.front(), lx = s->xs.back(), ly = s->ys.back();
+      int mode = 0;
+      if (near(fx, fy, t->xs.front(), t->ys.front())) mode = 1;
+      else if (near(fx, fy, t->xs.back(), t->ys.back())) mode = 2;
+      else if (near(lx, ly, t->xs.front(), t->ys.front())) mode = 3;
+      else if (near(lx, ly, t->xs.back(), t->ys.back())) mode = 4;
+      if (mode == 0) continue;
+      merge(s, t, mode);
+      delete t;
+      segs[j] = nullptr;
+      merged = true;
+    }
+    if (!merged) ++i;
+  }
+  std::vector<Segment*> kept;
+  for (Segment* s : segs) {
+    if (s != nullptr && s->xs.size() >= minLen) kept.push_back(s);
+    else delete s;
+  }
+  segs = kept;
+  if (segs.size() >= 2) {
+    Segment* all = new Segment;
+    for (Segment* s : segs) merge(all, s, 3);
+    segs.push_back(all);
+  }
+}
+
+TEST(Merging, IndexedSearchMatchesTheRuleOnRandomPieces) {
+  // Short random walks crowded into a small area, so that ends touch in many ways.
+  std::mt19937 random(11);
+  std::size_t kept = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::uniform_int_distribution<int> position(0, 12), step(-1, 1), length(1, 9), count(2, 40);
+    std::vector<Segment*> fast, plain;
+    const int pieces = count(random);
+    for (int k = 0; k < pieces; ++k) {
+      Segment* s = new Segment;
+      int x = position(random), y = position(random);
+      const int n = length(random);
+      for (int p = 0; p < n; ++p) {
+        s->addPoint(x, y, static_cast<float>(k), static_cast<float>(p));
+        x += step(random);
+        y += step(random);
+      }
+      Segment* copy = new Segment;
+      copy->copy(s);
+      fast.push_back(s);
+      plain.push_back(copy);
+    }
+    merging(fast, 12);
+    plainMerging(plain, 12);
+    kept += fast.size();
+    ASSERT_EQ(fast.size(), plain.size());
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      EXPECT_EQ(fast[k]->xs, plain[k]->xs) << k;
+      EXPECT_EQ(fast[k]->ys, plain[k]->ys) << k;
+      EXPECT_EQ(fast[k]->angles, plain[k]->angles) << k;
+      EXPECT_EQ(fast[k]->mags, plain[k]->mags) << k;
+    }
+    for (Segment* s : fast) delete s;
+    for (Segment* s : plain) delete s;
+  }
+  EXPECT_GT(kept, 20u);  // pieces reach the minimum length by joining
 }
 
 }  // namespace

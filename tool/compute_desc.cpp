@@ -104,8 +104,21 @@ struct RegionJob {
   const FeatureList& records;
   ImageContent& magnitude;  // read only
   ImageContent& orientation;  // read only
+  ImageContent& positions;  // histogram positions of orientation, or empty; read only
   int angleMode;
 };
+
+// Whether the orientation windows of the regions, (2r + 1)^2 samples each, add up to
+// more than limit samples.
+bool orientationWindowsExceed(const FeatureList& records, unsigned long long limit) {
+  unsigned long long samples = 0;
+  for (const FeatureDescriptor* record : records) {
+    const unsigned long long side = 2ull * static_cast<unsigned>(regionGeometry(*record).radius) + 1;
+    samples += side * side;  // side below 2^32: no overflow before the test
+    if (samples > limit) return true;
+  }
+  return false;
+}
 
 // Describes regions first .. last - 1 into run, in region order.
 void describeRegions(const RegionJob& job, unsigned first, unsigned last, RunOutput& run,
@@ -118,7 +131,11 @@ void describeRegions(const RegionJob& job, unsigned first, unsigned last, RunOut
   for (unsigned i = first; i < last; ++i) {
     const RegionGeometry region = regionGeometry(*job.records[i]);
     angles.clear();
-    computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
+    if (job.positions.bufferType == BUF_FLOAT) {
+      computeHistAngleAtPositions(region.x, region.y, region.radius, &magnitude, &job.positions, angles);
+    } else {
+      computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
+    }
     if (angles.empty()) angles.push_back(0.0f);
     clock.lap(&ToolTimings::orientation);
     const bool oneDescriptor = job.angleMode == 0 || job.angleMode == 1;
@@ -257,6 +274,11 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   orientation.set(0.0f);
   clock.lap(&ToolTimings::load);
   gradAngle(&picture, &magnitude, &orientation);
+  // When the orientation windows cover the image more than once, the histogram position
+  // of every orientation sample is computed once, not at every vote (same angles, one
+  // more float plane).
+  ImageContent positions;
+  if (orientationWindowsExceed(records, picture.size)) orientationPositions(orientation, positions);
   clock.lap(&ToolTimings::gradients);
 
   // Regions go to the threads in groups; each group keeps its descriptors apart, and the
@@ -266,7 +288,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   std::vector<RunOutput> groups(groupCount);
   std::vector<ToolTimings> groupTimings(settings.timings != nullptr ? groupCount : 0);
   ProgressCounter progress(out, groupCount, regions_per_group, regionCount);
-  const RegionJob job{records, magnitude, orientation, angleMode};
+  const RegionJob job{records, magnitude, orientation, positions, angleMode};
   runParallelTasks(resolveThreads(settings.threads), groupCount, [&](std::size_t group) {
     const unsigned first = static_cast<unsigned>(group) * regions_per_group;
     const unsigned last = std::min(first + regions_per_group, regionCount);

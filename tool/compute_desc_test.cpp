@@ -278,6 +278,15 @@ TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
     // Regions with nothing to sample give zeros.
     EXPECT_NE(out[2].find("  0 0 0 0"), std::string::npos) << out[2];
     EXPECT_EQ(out[2].substr(out[2].size() - 4), " 0 0");
+    // The infinite scales of the degenerate ellipses are written as 0 (found by fuzzing:
+    // "inf" in the angle file).
+    for (const char* file : {"out.txt", "out.txt.angle"}) {
+      const std::string text = readFile(path(file));
+      EXPECT_EQ(text.find("inf"), std::string::npos) << file;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << file;
+    }
+    const std::vector<std::string> angles = lines(readFile(path("out.txt.angle")));
+    EXPECT_EQ(angles.back().substr(angles.back().size() - 2), " 0");
   }
 }
 

@@ -7,6 +7,9 @@
 
 namespace regdesc {
 
+// The option's default is the image reader's own limit.
+static_assert(static_cast<std::uint64_t>(default_max_pixels) == default_max_image_pixels);
+
 int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
   ToolSettings settings;
   settings.threads = line.threads;

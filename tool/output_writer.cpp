@@ -2,6 +2,7 @@
 #include "tool/output_writer.h"
 
 #include <array>
+#include <cmath>
 
 #include "support/general_format.h"
 
@@ -9,9 +10,12 @@ namespace regdesc {
 
 namespace {
 
+// A non-finite value is written as 0: the infinite scale of a degenerate ellipse, or
+// 1/s^2 of a scale that vanished, would otherwise write "inf", which no reader of these
+// files takes for a number. Finite values are written as they are.
 void appendNumber(std::string& line, double value) {
   char text[general_format_max_chars];
-  line.append(text, formatGeneral(text, value) - text);
+  line.append(text, formatGeneral(text, std::isfinite(value) ? value : 0.0) - text);
 }
 
 // " 0" .. " 255", the text of every quantised descriptor value with its space.

@@ -1,6 +1,7 @@
 // The descriptor tool's output lines, formatted without iostreams: the region as a
 // circle (x y a 0 a with a = 1/s^2), two spaces, then the descriptor values; and the
-// angle file's "angle scale" lines. Numbers in default general formatting.
+// angle file's "angle scale" lines. Numbers in default general formatting; a
+// non-finite number (the scale of a degenerate region) is written as 0.
 #pragma once
 
 #include <string>

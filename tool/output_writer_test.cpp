@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -69,6 +70,25 @@ TEST(AppendAngleLine, AngleThenScale) {
   std::string line;
   appendAngleLine(line, -1.5707964f, 7.0710678f);
   EXPECT_EQ(line, "-1.5708 7.07107\n");
+}
+
+// The scale of a degenerate ellipse is infinite and 1/s^2 of a vanishing scale is
+// too; the files get 0 there, never "inf" or "nan".
+TEST(OutputWriter, NonFiniteNumbersAreWrittenAsZero) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::string line;
+  appendAngleLine(line, 0.5f, inf);
+  appendAngleLine(line, nan, 2.0f);
+  EXPECT_EQ(line, "0.5 0\n0 2\n");
+  line.clear();
+  appendRegionFields(line, 1.0f, 2.0f, 0.0f);  // 1/s^2 infinite
+  appendRegionFields(line, 1.0f, 2.0f, inf);   // 1/s^2 zero already
+  EXPECT_EQ(line, "1 2 0 0 0 1 2 0 0 0 ");
+  line.clear();
+  const float values[] = {inf, -inf, nan, 1.5f};
+  appendValues(line, values, 4);
+  EXPECT_EQ(line, " 0 0 0 1.5");
 }
 
 }  // namespace
