@@ -1,6 +1,7 @@
 // PCA-SIFT: gradient vector of the patch interior and its projection.
 #include "descriptors/pca_sift.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "descriptors/esift.h"
@@ -41,12 +42,14 @@ void computePcaSiftGradients(ImageContent* patch, FeatureDescriptor* record) {
 
 void computePcaSift(ImageContent* patch, FeatureDescriptor* record) {
   if (record == nullptr) return;
-  if (!isPcaSiftPatch(patch)) {
-    computePcaSiftGradients(patch, record);  // prints the message
-    record->allocVec(pca_sift_length);
-  } else {
-    computePcaSiftGradients(patch, record);
-    record->pca(pca_sift_length, avgs, eigs);
+  // The 3042-value vector lives in a temporary record: the record keeps only its 36
+  // values, not a 3042-value allocation.
+  FeatureDescriptor gradients;
+  computePcaSiftGradients(patch, &gradients);  // prints the message for other sizes
+  record->allocVec(pca_sift_length);
+  if (isPcaSiftPatch(patch)) {
+    gradients.pca(pca_sift_length, avgs, eigs);
+    std::copy_n(gradients.vec, pca_sift_length, record->vec);
   }
   record->setType(mergeType(record->getType(), region_kind_mask, DPCA));
 }
