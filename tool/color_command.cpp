@@ -26,6 +26,7 @@
 #include "image/image_content.h"
 #include "support/general_format.h"
 #include "support/params.h"
+#include "support/regular_file.h"
 #include "tool/file_pair.h"
 #include "tool/output_writer.h"
 #include "tool/region_sift.h"
@@ -90,8 +91,8 @@ bool writeColorFiles(const std::string& output, const ColorRun& run) {
   return writeFilePair(output, text, angles);
 }
 
-void printProgress(unsigned i) {
-  if (i % progress_interval == 0) std::cout << "\r desc " << i << "    " << std::flush;
+void printProgress(std::ostream& out, unsigned i) {
+  if (i % progress_interval == 0) out << "\r desc " << i << "    " << std::flush;
 }
 
 // The classic road's grey image of a colour image: (R + G + B) / 3 truncated, as float.
@@ -110,7 +111,8 @@ FeatureDescriptor* copyOf(FeatureDescriptor* region) {
   return record;
 }
 
-void describeColorSift(ImageContent& colour, const FeatureList& regions, int angleMode, ColorRun& run) {
+void describeColorSift(ImageContent& colour, const FeatureList& regions, int angleMode, ColorRun& run,
+                       std::ostream& out) {
   ImageContent grey;
   makeGrey(colour, grey);
   ImageContent magnitude, orientation;
@@ -122,7 +124,7 @@ void describeColorSift(ImageContent& colour, const FeatureList& regions, int ang
   run.length = color_sift_length;
   std::vector<float> angles;
   for (unsigned i = 0; i < regions.size(); ++i) {
-    printProgress(i);
+    printProgress(out, i);
     const RegionGeometry region = regionGeometry(*regions[i]);
     angles.clear();
     computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
@@ -145,10 +147,11 @@ void describeColorSift(ImageContent& colour, const FeatureList& regions, int ang
   }
 }
 
-void describeColorHistograms(ImageContent& colour, const FeatureList& regions, ColorRun& run) {
+void describeColorHistograms(ImageContent& colour, const FeatureList& regions, ColorRun& run,
+                             std::ostream& out) {
   run.length = color_hist_length;
   for (unsigned i = 0; i < regions.size(); ++i) {
-    printProgress(i);
+    printProgress(out, i);
     FeatureDescriptor* record = copyOf(regions[i]);
     record->allocVec(color_hist_length);
     computeColorDesc(&colour, record);
@@ -176,40 +179,41 @@ bool isColorDescriptor(const std::string& name) {
   return name == "color-sift" || name == "color-hist" || name == "clbp";
 }
 
-int runColorCommand(const CommandLine& line) {
+int runColorCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const char* regionsName = line.regions.c_str();
-  std::cout << regionsName << "\n";
-  if (!std::ifstream(regionsName)) {
-    std::cout.flush();
-    std::cerr << "error: cannot open region file " << regionsName << std::endl;
+  out << regionsName << "\n";
+  // A folder or a device is not a region file, even though a stream opens on it.
+  if (!isRegularFile(regionsName) || !std::ifstream(regionsName)) {
+    out.flush();
+    err << "error: cannot open region file " << regionsName << std::endl;
     return exit_failure;
   }
   FeatureList regions;
-  loadFeatures(regionsName, regions, 1);
-  std::cout << regions.size() << "\n";
+  loadFeatures(regionsName, regions, 1, out);
+  out << regions.size() << "\n";
 
-  ImageContent colour(line.image.c_str());
+  ImageContent colour(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   colour.toCOLOR();  // a grey image becomes three equal planes
   if (colour.bufferType != BUF_3UCHAR || colour.size == 0) {
-    std::cout.flush();
-    std::cerr << "error: cannot read image " << line.image << std::endl;
+    out.flush();
+    err << "error: cannot read image " << line.image << std::endl;
     deleteDescriptors(regions);
     return exit_failure;
   }
 
   ColorRun run;
   if (line.descriptor == "color-sift") {
-    describeColorSift(colour, regions, line.angleMode, run);
+    describeColorSift(colour, regions, line.angleMode, run, out);
   } else if (line.descriptor == "color-hist") {
-    describeColorHistograms(colour, regions, run);
+    describeColorHistograms(colour, regions, run, out);
   } else {
     describeColorLbp(colour, regions, line.maxScale, run);
   }
   deleteDescriptors(regions);
-  std::cout << "DONE " << std::endl;
+  out << "DONE " << std::endl;
 
   if (!writeColorFiles(line.output, run)) {
-    std::cout << "Saving error: " << line.output << std::endl;
+    out << "Saving error: " << line.output << std::endl;
     return exit_failure;
   }
   return 0;

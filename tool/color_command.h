@@ -3,6 +3,7 @@
 // planes), written with each region's own ellipse.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "tool/command_line.h"
@@ -15,6 +16,6 @@ bool isColorDescriptor(const std::string& name);
 // Runs the job and returns the process exit status, as the classic road does: 0 on
 // success, 1 when the region file or the image cannot be read or an output file cannot
 // be written.
-int runColorCommand(const CommandLine& line);
+int runColorCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace regdesc

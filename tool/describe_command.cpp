@@ -16,8 +16,8 @@ int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream&
   settings.out = &out;
   settings.err = &err;
   settings.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
-  if (isColorDescriptor(line.descriptor)) return runColorCommand(line);
-  if (!line.descriptor.empty()) return runRegionPipeline(line);
+  if (isColorDescriptor(line.descriptor)) return runColorCommand(line, out, err);
+  if (!line.descriptor.empty()) return runRegionPipeline(line, out, err);
   return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
                            line.angleMode, settings);
 }

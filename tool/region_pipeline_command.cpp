@@ -16,6 +16,7 @@
 #include "descriptors/type_codes.h"
 #include "features/feature_text_file.h"
 #include "image/image_content.h"
+#include "support/regular_file.h"
 #include "tool/descriptor_files.h"
 #include "tool/output_writer.h"
 
@@ -52,7 +53,7 @@ void keepFirstPerRegion(FeatureList& records, const std::vector<std::size_t>& re
 
 // Replaces any non-finite value by 0 and says how many there were: a "nan" in a text
 // file stops its readers at that record.
-void clearNonFinite(FeatureList& records) {
+void clearNonFinite(FeatureList& records, std::ostream& err) {
   std::size_t cleared = 0;
   for (FeatureDescriptor* record : records) {
     for (int i = 0; record->vec != nullptr && i < record->getSize(); ++i) {
@@ -63,7 +64,7 @@ void clearNonFinite(FeatureList& records) {
     }
   }
   if (cleared > 0) {
-    std::cerr << "warning: " << cleared << " non-finite descriptor values written as 0"
+    err << "warning: " << cleared << " non-finite descriptor values written as 0"
               << std::endl;
   }
 }
@@ -96,30 +97,32 @@ bool pipelineDescriber(const std::string& name, PatchDescriber& describe) {
   return true;
 }
 
-int runRegionPipeline(const CommandLine& line) {
+int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& err) {
   PatchDescriber describe;
   if (!pipelineDescriber(line.descriptor, describe)) {
-    std::cerr << "error: unknown descriptor " << line.descriptor << std::endl;
+    err << "error: unknown descriptor " << line.descriptor << std::endl;
     return exit_failure;
   }
   const char* regions = line.regions.c_str();
-  std::cout << regions << "\n";
+  out << regions << "\n";
   {
-    std::ifstream probe(regions);
-    if (!probe) {
-      std::cout.flush();
-      std::cerr << "error: cannot open region file " << regions << std::endl;
+    // A folder or a device is not a region file, even though a stream opens on it.
+    std::ifstream probe;
+    if (isRegularFile(regions)) probe.open(regions);
+    if (!probe.is_open() || !probe) {
+      out.flush();
+      err << "error: cannot open region file " << regions << std::endl;
       return exit_failure;
     }
   }
   FeatureList records;
-  loadFeatures(regions, records, 1);
-  std::cout << records.size() << "\n";
+  loadFeatures(regions, records, 1, out);
+  out << records.size() << "\n";
 
-  ImageContent picture(line.image.c_str());
+  ImageContent picture(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
-    std::cout.flush();
-    std::cerr << "error: cannot read image " << line.image << std::endl;
+    out.flush();
+    err << "error: cannot read image " << line.image << std::endl;
     deleteDescriptors(records);
     return exit_failure;
   }
@@ -135,7 +138,7 @@ int runRegionPipeline(const CommandLine& line) {
   computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord);
   deleteDescriptors(regionRecords);
   if (line.angleMode == 1) keepFirstPerRegion(records, regionOfRecord);
-  clearNonFinite(records);
+  clearNonFinite(records, err);
 
   const int length = records.empty() ? describedLength(describe) : records[0]->getSize();
   std::ostringstream recordText;
@@ -150,7 +153,7 @@ int runRegionPipeline(const CommandLine& line) {
       });
   deleteDescriptors(records);
   if (!saved) {
-    std::cout << "Saving error: " << line.output << std::endl;
+    out << "Saving error: " << line.output << std::endl;
     return exit_failure;
   }
   return 0;

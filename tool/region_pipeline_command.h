@@ -3,6 +3,8 @@
 // written in the common text format with OUTPUT.angle beside it.
 #pragma once
 
+#include <iostream>
+
 #include "descriptors/affine_pipeline.h"
 #include "tool/command_line.h"
 
@@ -13,6 +15,7 @@ bool pipelineDescriber(const std::string& name, PatchDescriber& describe);
 
 // Runs the job and returns the process exit status: 0 on success, 1 when the region file
 // or the image cannot be read or an output file cannot be written (nothing written then).
-int runRegionPipeline(const CommandLine& line);
+int runRegionPipeline(const CommandLine& line, std::ostream& out = std::cout,
+                      std::ostream& err = std::cerr);
 
 }  // namespace regdesc

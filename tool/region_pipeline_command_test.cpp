@@ -256,3 +256,37 @@ TEST_F(RegionPipelineTest, EmptyRegionFileWritesTheHeaderOnly) {
 
 }  // namespace
 }  // namespace regdesc
+
+namespace regdesc {
+namespace {
+
+// Every road of the describing command refuses a folder as its region file and an image
+// above --max-pixels, with status 1 and no output; the classic road is the reference.
+TEST_F(RegionPipelineTest, EveryRoadRefusesFoldersAndOversizedImages) {
+  std::system(("mkdir -p '" + path("folder.regions") + "'").c_str());
+  const std::vector<std::vector<std::string>> roads = {
+      {}, {"--descriptor", "sift"}, {"--descriptor", "color-hist"}, {"--descriptor", "clbp"}};
+  struct Case { const char* name; std::vector<std::string> options; std::string regions; };
+  const Case cases[] = {
+      {"folder_as_regions", {}, path("folder.regions")},
+      {"image_above_limit", {"--max-pixels", "1000"}, path("r.regions")},  // 64 x 56 = 3584
+  };
+  for (const std::vector<std::string>& road : roads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (road.empty() ? " classic" : " " + road[1]));
+      std::vector<std::string> args = road;
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      for (const std::string& word : {std::string("2"), path("i.pgm"), c.regions, path("o.txt")}) {
+        args.push_back(word);
+      }
+      const ToolRun result = run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find("error: "), std::string::npos) << result.err;
+      EXPECT_FALSE(fileExists(path("o.txt")));
+      EXPECT_FALSE(fileExists(path("o.txt.angle")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace regdesc
