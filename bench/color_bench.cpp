@@ -13,17 +13,17 @@
 #include <sstream>
 #include <vector>
 
-#include "descriptors/color_histogram.h"
-#include "descriptors/color_lbp.h"
-#include "descriptors/color_sift.h"
-#include "descriptors/orientation.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
-#include "support/params.h"
-#include "tool/region_sift.h"
+#include <regdesc/descriptors/color_histogram.h>
+#include <regdesc/descriptors/color_lbp.h>
+#include <regdesc/descriptors/color_sift.h>
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/params.h>
+#include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
 namespace {

@@ -5,17 +5,17 @@
 
 #include <cstdint>
 
-#include "descriptors/cross_correlation.h"
-#include "descriptors/differential_invariants.h"
-#include "descriptors/local_jets.h"
-#include "descriptors/moments.h"
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift.h"
-#include "descriptors/spin_image.h"
-#include "descriptors/symmetric_sift.h"
-#include "descriptors/type_codes.h"
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/descriptors/cross_correlation.h>
+#include <regdesc/descriptors/differential_invariants.h>
+#include <regdesc/descriptors/local_jets.h>
+#include <regdesc/descriptors/moments.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/spin_image.h>
+#include <regdesc/descriptors/symmetric_sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <random>
 #include <vector>
 
-#include "features/feature_descriptor.h"
-#include "filters/gradient.h"
-#include "filters/recursive_gaussian.h"
-#include "image/image_content.h"
-#include "segments/canny_edges.h"
-#include "segments/canny_segments.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/canny_edges.h>
+#include <regdesc/segments/canny_segments.h>
 
 #ifdef REGDESC_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "filters/fixed_kernel_filters.h"
-#include "filters/recursive_gaussian.h"
-#include "image/image_content.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/image/image_content.h>
 
 namespace {
 

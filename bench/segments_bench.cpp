@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "filters/fixed_kernel_filters.h"
-#include "image/image_content.h"
-#include "segments/segment_image.h"
-#include "segments/segment_region_sift.h"
-#include "support/params.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/segment_image.h>
+#include <regdesc/segments/segment_region_sift.h>
+#include <regdesc/support/params.h>
 
 namespace {
 

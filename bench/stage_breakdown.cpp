@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tool/compute_desc.h"
+#include <regdesc/tool/compute_desc.h>
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {

@@ -8,8 +8,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "features/pca_estimation.h"
-#include "support/matrix.h"
+#include <regdesc/features/pca_estimation.h>
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 namespace {

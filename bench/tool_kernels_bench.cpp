@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/orientation.h"
-#include "descriptors/sift.h"
-#include "descriptors/sift_grid_sampler.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
-#include "tool/output_writer.h"
-#include "tool/region_sift.h"
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/sift_grid_sampler.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
 namespace {

@@ -1,16 +1,16 @@
 // The affine region pipeline: normalisation of one region, the per-region descriptor
 // records and the loop over a region list.
-#include "descriptors/affine_pipeline.h"
+#include <regdesc/descriptors/affine_pipeline.h>
 
 #include <cmath>
 #include <iostream>
 #include <numbers>
 
-#include "descriptors/descriptor_dispatch.h"
-#include "descriptors/orientation.h"
-#include "descriptors/patch_mask.h"
-#include "filters/gradient.h"
-#include "filters/recursive_gaussian.h"
+#include <regdesc/descriptors/descriptor_dispatch.h>
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/recursive_gaussian.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "descriptors/affine_pipeline.h"
+#include <regdesc/descriptors/affine_pipeline.h>
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <numbers>
 #include <string>
 
-#include "descriptors/descriptor_dispatch.h"
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "filters/image_test_util.h"
-#include "filters/recursive_gaussian.h"
+#include <regdesc/descriptors/descriptor_dispatch.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/image_test_util.h>
+#include <regdesc/filters/recursive_gaussian.h>
 
 namespace regdesc {
 namespace {

@@ -1,12 +1,12 @@
 // Trilinear RGB histogram of a square window.
-#include "descriptors/color_histogram.h"
+#include <regdesc/descriptors/color_histogram.h>
 
 #include <algorithm>
 #include <iostream>
 
-#include "descriptors/color_window.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/color_window.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

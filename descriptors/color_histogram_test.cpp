@@ -1,13 +1,13 @@
-#include "descriptors/color_histogram.h"
+#include <regdesc/descriptors/color_histogram.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "descriptors/color_test_util.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 namespace {

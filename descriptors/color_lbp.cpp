@@ -1,14 +1,14 @@
 // Colour LBP features of a list of regions.
-#include "descriptors/color_lbp.h"
+#include <regdesc/descriptors/color_lbp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 
-#include "descriptors/color_window.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/color_window.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

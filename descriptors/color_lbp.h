@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "descriptors/color_lbp_counting.h"
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
-#include "support/params.h"
+#include <regdesc/descriptors/color_lbp_counting.h>
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/params.h>
 
 namespace regdesc {
 

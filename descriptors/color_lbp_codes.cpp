@@ -1,5 +1,5 @@
 // LBP and coarse colour codes, and their cache.
-#include "descriptors/color_lbp_codes.h"
+#include <regdesc/descriptors/color_lbp_codes.h>
 
 #include <cmath>
 

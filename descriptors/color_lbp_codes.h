@@ -3,7 +3,7 @@
 // cache so that each pixel's codes are computed once however many windows cover it.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

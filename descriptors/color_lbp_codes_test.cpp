@@ -1,10 +1,10 @@
-#include "descriptors/color_lbp_codes.h"
+#include <regdesc/descriptors/color_lbp_codes.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "descriptors/color_test_util.h"
+#include <regdesc/descriptors/color_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // The two counting roads of the colour LBP features.
-#include "descriptors/color_lbp_counting.h"
+#include <regdesc/descriptors/color_lbp_counting.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "descriptors/color_lbp_codes.h"
+#include <regdesc/descriptors/color_lbp_codes.h>
 
 namespace regdesc {
 

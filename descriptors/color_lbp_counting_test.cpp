@@ -1,12 +1,12 @@
-#include "descriptors/color_lbp_counting.h"
+#include <regdesc/descriptors/color_lbp_counting.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "descriptors/color_test_util.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

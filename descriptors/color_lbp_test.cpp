@@ -1,4 +1,4 @@
-#include "descriptors/color_lbp.h"
+#include <regdesc/descriptors/color_lbp.h>
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "descriptors/color_test_util.h"
-#include "descriptors/type_codes.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

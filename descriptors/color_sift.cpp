@@ -1,15 +1,15 @@
 // Colour SIFT sampling and its multilinear histogram.
-#include "descriptors/color_sift.h"
+#include <regdesc/descriptors/color_sift.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <type_traits>
 
-#include "descriptors/color_spaces.h"
-#include "descriptors/color_window.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/color_spaces.h>
+#include <regdesc/descriptors/color_window.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

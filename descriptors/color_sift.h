@@ -3,8 +3,8 @@
 // interpolation straight from a colour image and normalised like SIFT.
 #pragma once
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

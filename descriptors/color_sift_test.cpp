@@ -1,12 +1,12 @@
-#include "descriptors/color_sift.h"
+#include <regdesc/descriptors/color_sift.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "descriptors/color_test_util.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Single-pixel colour conversions.
-#include "descriptors/color_spaces.h"
+#include <regdesc/descriptors/color_spaces.h>
 
 #include <algorithm>
 

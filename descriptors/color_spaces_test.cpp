@@ -1,4 +1,4 @@
-#include "descriptors/color_spaces.h"
+#include <regdesc/descriptors/color_spaces.h>
 
 #include <gtest/gtest.h>
 

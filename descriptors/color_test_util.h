@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc::test {
 

@@ -1,11 +1,11 @@
 // The cross-correlation descriptor of a normalised patch.
-#include "descriptors/cross_correlation.h"
+#include <regdesc/descriptors/cross_correlation.h>
 
 #include <iostream>
 
-#include "descriptors/finite_values.h"
-#include "filters/filter_images.h"
-#include "filters/recursive_gaussian.h"
+#include <regdesc/descriptors/finite_values.h>
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/recursive_gaussian.h>
 
 namespace regdesc {
 

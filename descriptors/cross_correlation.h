@@ -3,8 +3,8 @@
 // region pipeline; it does not change a record's type.
 #pragma once
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

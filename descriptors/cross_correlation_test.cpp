@@ -1,11 +1,11 @@
-#include "descriptors/cross_correlation.h"
+#include <regdesc/descriptors/cross_correlation.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "filters/recursive_gaussian.h"
+#include <regdesc/filters/recursive_gaussian.h>
 
 namespace regdesc {
 namespace {

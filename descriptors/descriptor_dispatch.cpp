@@ -1,15 +1,15 @@
 // The descriptor dispatch: an ordered table of (bit, computation).
-#include "descriptors/descriptor_dispatch.h"
+#include <regdesc/descriptors/descriptor_dispatch.h>
 
-#include "descriptors/cross_correlation.h"
-#include "descriptors/differential_invariants.h"
-#include "descriptors/local_jets.h"
-#include "descriptors/moments.h"
-#include "descriptors/pca_sift.h"
-#include "descriptors/shape_context.h"
-#include "descriptors/sift.h"
-#include "descriptors/spin_image.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/cross_correlation.h>
+#include <regdesc/descriptors/differential_invariants.h>
+#include <regdesc/descriptors/local_jets.h>
+#include <regdesc/descriptors/moments.h>
+#include <regdesc/descriptors/pca_sift.h>
+#include <regdesc/descriptors/shape_context.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/spin_image.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

@@ -2,8 +2,8 @@
 // patch (or on a patch given as derivative images). Used by the affine region pipeline.
 #pragma once
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

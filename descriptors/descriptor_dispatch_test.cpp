@@ -1,19 +1,19 @@
-#include "descriptors/descriptor_dispatch.h"
+#include <regdesc/descriptors/descriptor_dispatch.h>
 
 #include <gtest/gtest.h>
 
-#include "descriptors/cross_correlation.h"
-#include "descriptors/differential_invariants.h"
-#include "descriptors/local_jets.h"
-#include "descriptors/moments.h"
-#include "descriptors/patch_mask.h"
-#include "descriptors/pca_sift.h"
-#include "descriptors/shape_context.h"
-#include "descriptors/spin_image.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "filters/gradient.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/cross_correlation.h>
+#include <regdesc/descriptors/differential_invariants.h>
+#include <regdesc/descriptors/local_jets.h>
+#include <regdesc/descriptors/moments.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/pca_sift.h>
+#include <regdesc/descriptors/shape_context.h>
+#include <regdesc/descriptors/spin_image.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,12 +1,12 @@
 // Differential invariants of the local jet and their descriptor.
-#include "descriptors/differential_invariants.h"
+#include <regdesc/descriptors/differential_invariants.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "descriptors/finite_values.h"
-#include "descriptors/koen_base.h"
-#include "descriptors/local_jets.h"
+#include <regdesc/descriptors/finite_values.h>
+#include <regdesc/descriptors/koen_base.h>
+#include <regdesc/descriptors/local_jets.h>
 
 namespace regdesc {
 

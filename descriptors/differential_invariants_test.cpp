@@ -1,12 +1,12 @@
-#include "descriptors/differential_invariants.h"
+#include <regdesc/descriptors/differential_invariants.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "descriptors/koen_base.h"
-#include "descriptors/local_jets.h"
+#include <regdesc/descriptors/koen_base.h>
+#include <regdesc/descriptors/local_jets.h>
 
 namespace regdesc {
 namespace {

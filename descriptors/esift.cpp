@@ -1,13 +1,13 @@
 // ESIFT: 6-bin SIFT histograms, mean-absolute normalisation and the trained projection.
-#include "descriptors/esift.h"
+#include <regdesc/descriptors/esift.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "filters/filter_images.h"
-#include "filters/gradient.h"
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gradient.h>
 
 namespace regdesc {
 

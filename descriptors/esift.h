@@ -3,8 +3,8 @@
 // kept, ordered by variance). Also supplies NormalizeEVect to PCA-SIFT.
 #pragma once
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,14 +1,14 @@
-#include "descriptors/esift.h"
+#include <regdesc/descriptors/esift.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "filters/gradient.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,4 +1,4 @@
-#include "descriptors/gauss_100.h"
+#include <regdesc/descriptors/gauss_100.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "descriptors/jet_kernels.h"
+#include <regdesc/descriptors/jet_kernels.h>
 
 #include <gtest/gtest.h>
 

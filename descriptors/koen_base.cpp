@@ -1,6 +1,6 @@
 // Fixed weights of the differential-invariant descriptor, part of its definition (not
 // derived here).
-#include "descriptors/koen_base.h"
+#include <regdesc/descriptors/koen_base.h>
 
 namespace regdesc {
 

@@ -1,11 +1,11 @@
 // The 14 Gaussian derivative filters of the local jet and the local-jet descriptor.
-#include "descriptors/local_jets.h"
+#include <regdesc/descriptors/local_jets.h>
 
 #include <iostream>
 
-#include "descriptors/finite_values.h"
-#include "descriptors/jet_kernels.h"
-#include "filters/filter_images.h"
+#include <regdesc/descriptors/finite_values.h>
+#include <regdesc/descriptors/jet_kernels.h>
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

@@ -1,11 +1,11 @@
-#include "descriptors/local_jets.h"
+#include <regdesc/descriptors/local_jets.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "descriptors/jet_kernels.h"
+#include <regdesc/descriptors/jet_kernels.h>
 
 namespace regdesc {
 namespace {

@@ -1,12 +1,12 @@
 // Log-polar sampling of the shape context.
-#include "descriptors/log_polar_sampler.h"
+#include <regdesc/descriptors/log_polar_sampler.h>
 
 #include <cmath>
 #include <iostream>
 #include <numbers>
 
-#include "descriptors/patch_mask.h"
-#include "filters/filter_images.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

@@ -4,7 +4,7 @@
 // orientation bins, which is therefore at most 8.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "descriptors/log_polar_sampler.h"
+#include <regdesc/descriptors/log_polar_sampler.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/patch_mask.h"
+#include <regdesc/descriptors/patch_mask.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Fixed weights of the moment descriptor, part of its definition (not derived here).
-#include "descriptors/mom_base.h"
+#include <regdesc/descriptors/mom_base.h>
 
 namespace regdesc {
 

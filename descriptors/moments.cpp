@@ -1,13 +1,13 @@
 // Moment sums over a square window and the moment descriptor built from them.
-#include "descriptors/moments.h"
+#include <regdesc/descriptors/moments.h>
 
 #include <iostream>
 
-#include "descriptors/finite_values.h"
-#include "descriptors/mom_base.h"
-#include "descriptors/patch_mask.h"
-#include "filters/filter_images.h"
-#include "filters/gradient.h"
+#include <regdesc/descriptors/finite_values.h>
+#include <regdesc/descriptors/mom_base.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gradient.h>
 
 namespace regdesc {
 

@@ -1,11 +1,11 @@
-#include "descriptors/moments.h"
+#include <regdesc/descriptors/moments.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "descriptors/mom_base.h"
+#include <regdesc/descriptors/mom_base.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Orientation histograms and their dominant peaks.
-#include "descriptors/orientation.h"
+#include <regdesc/descriptors/orientation.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "descriptors/gauss_100.h"
-#include "descriptors/patch_mask.h"
+#include <regdesc/descriptors/gauss_100.h>
+#include <regdesc/descriptors/patch_mask.h>
 
 namespace regdesc {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

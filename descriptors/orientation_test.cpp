@@ -1,4 +1,4 @@
-#include "descriptors/orientation.h"
+#include <regdesc/descriptors/orientation.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "descriptors/gauss_100.h"
+#include <regdesc/descriptors/gauss_100.h>
 
 namespace regdesc {
 namespace {

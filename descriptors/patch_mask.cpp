@@ -1,5 +1,5 @@
 // The shared patch mask and the photometric patch normalisation.
-#include "descriptors/patch_mask.h"
+#include <regdesc/descriptors/patch_mask.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Gaussian-disc initialiser and the photometric normalisation under it.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

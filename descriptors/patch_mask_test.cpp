@@ -1,4 +1,4 @@
-#include "descriptors/patch_mask.h"
+#include <regdesc/descriptors/patch_mask.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // PCA-SIFT: gradient vector of the patch interior and its projection.
-#include "descriptors/pca_sift.h"
+#include <regdesc/descriptors/pca_sift.h>
 
 #include <algorithm>
 #include <iostream>
 
-#include "descriptors/esift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/esift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

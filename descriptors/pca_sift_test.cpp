@@ -1,11 +1,11 @@
-#include "descriptors/pca_sift.h"
+#include <regdesc/descriptors/pca_sift.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "descriptors/type_codes.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

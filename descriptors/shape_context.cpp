@@ -1,16 +1,16 @@
 // Shape context: Canny edge maps as sample weights for the SIFT and log-polar samplers.
-#include "descriptors/shape_context.h"
+#include <regdesc/descriptors/shape_context.h>
 
 #include <iostream>
 #include <numbers>
 
-#include "descriptors/log_polar_sampler.h"
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
-#include "filters/filter_images.h"
-#include "filters/gradient.h"
-#include "segments/canny_edges.h"
+#include <regdesc/descriptors/log_polar_sampler.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/segments/canny_edges.h>
 
 namespace regdesc {
 

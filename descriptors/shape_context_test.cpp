@@ -1,13 +1,13 @@
-#include "descriptors/shape_context.h"
+#include <regdesc/descriptors/shape_context.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "descriptors/patch_mask.h"
-#include "descriptors/type_codes.h"
-#include "filters/gradient.h"
-#include "filters/image_test_util.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,15 +1,15 @@
 // SIFT sampling, bin placement, normalisation and the computeSift forms.
-#include "descriptors/sift.h"
+#include <regdesc/descriptors/sift.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift_grid_sampler.h"
-#include "descriptors/type_codes.h"
-#include "filters/filter_images.h"
-#include "filters/gradient.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift_grid_sampler.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gradient.h>
 
 namespace regdesc {
 

@@ -4,8 +4,8 @@
 // Shared by the ESIFT, shape-context, colour and segment descriptors.
 #pragma once
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

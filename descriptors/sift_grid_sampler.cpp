@@ -1,6 +1,6 @@
 // Fast SIFT-grid sampling: grid positions a row at a time, bin shares four samples at a
 // time with SSE2, additions in sample order on a padded histogram.
-#include "descriptors/sift_grid_sampler.h"
+#include <regdesc/descriptors/sift_grid_sampler.h>
 
 #include <algorithm>
 #include <cmath>

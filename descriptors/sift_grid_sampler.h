@@ -5,7 +5,7 @@
 // bin shares four samples at a time.
 #pragma once
 
-#include "descriptors/sift.h"
+#include <regdesc/descriptors/sift.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "descriptors/sift.h"
+#include <regdesc/descriptors/sift.h>
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "descriptors/patch_mask.h"
-#include "descriptors/sift_grid_sampler.h"
-#include "filters/gradient.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift_grid_sampler.h>
+#include <regdesc/filters/gradient.h>
 
 namespace regdesc {
 namespace {

@@ -1,12 +1,12 @@
 // The spin image of a normalised patch.
-#include "descriptors/spin_image.h"
+#include <regdesc/descriptors/spin_image.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "descriptors/finite_values.h"
-#include "descriptors/patch_mask.h"
-#include "filters/filter_images.h"
+#include <regdesc/descriptors/finite_values.h>
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

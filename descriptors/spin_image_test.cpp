@@ -1,8 +1,8 @@
-#include "descriptors/spin_image.h"
+#include <regdesc/descriptors/spin_image.h>
 
 #include <gtest/gtest.h>
 
-#include "descriptors/patch_mask.h"
+#include <regdesc/descriptors/patch_mask.h>
 
 namespace regdesc {
 namespace {

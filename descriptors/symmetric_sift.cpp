@@ -1,12 +1,12 @@
 // Mirroring a SIFT-family record left to right.
-#include "descriptors/symmetric_sift.h"
+#include <regdesc/descriptors/symmetric_sift.h>
 
 #include <cmath>
 #include <iostream>
 #include <vector>
 
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 

@@ -4,7 +4,7 @@
 // images without recomputing them.
 #pragma once
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 

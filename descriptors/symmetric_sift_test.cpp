@@ -1,11 +1,11 @@
-#include "descriptors/symmetric_sift.h"
+#include <regdesc/descriptors/symmetric_sift.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "descriptors/sift.h"
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "descriptors/esift.h"
-#include "descriptors/pca_sift.h"
-#include "descriptors/shape_context.h"
+#include <regdesc/descriptors/esift.h>
+#include <regdesc/descriptors/pca_sift.h>
+#include <regdesc/descriptors/shape_context.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Names of descriptor type codes.
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/type_codes.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "descriptors/type_codes.h"
+#include <regdesc/descriptors/type_codes.h>
 
 #include <gtest/gtest.h>
 

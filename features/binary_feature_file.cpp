@@ -1,5 +1,5 @@
 // Binary feature files and the single-record binary writer and reader.
-#include "features/binary_feature_file.h"
+#include <regdesc/features/binary_feature_file.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "support/regular_file.h"
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

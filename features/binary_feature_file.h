@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "features/binary_feature_file.h"
+#include <regdesc/features/binary_feature_file.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "features/temp_file_test_util.h"
+#include <regdesc/features/temp_file_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Ellipse <-> scale and shape conversions of the region files.
-#include "features/ellipse.h"
+#include <regdesc/features/ellipse.h>
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // FeatureDescriptor life cycle: slot defaults, descriptor allocation, copies, release.
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

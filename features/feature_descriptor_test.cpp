@@ -1,4 +1,4 @@
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 #include <gtest/gtest.h>
 

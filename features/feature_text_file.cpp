@@ -1,13 +1,13 @@
 // Reading and writing feature text files, and the per-record text forms.
-#include "features/feature_text_file.h"
+#include <regdesc/features/feature_text_file.h>
 
 #include <fstream>
 #include <iostream>
 #include <vector>
 
-#include "features/ellipse.h"
-#include "support/general_format.h"
-#include "support/text_number_reader.h"
+#include <regdesc/features/ellipse.h>
+#include <regdesc/support/general_format.h>
+#include <regdesc/support/text_number_reader.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "features/feature_text_file.h"
+#include <regdesc/features/feature_text_file.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "features/ellipse.h"
+#include <regdesc/features/ellipse.h>
 
 namespace regdesc {
 namespace {

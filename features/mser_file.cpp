@@ -1,11 +1,11 @@
 // MSER region files and their per-record reader.
-#include "features/mser_file.h"
+#include <regdesc/features/mser_file.h>
 
 #include <cmath>
 #include <fstream>
 
-#include "support/matrix.h"
-#include "support/regular_file.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

@@ -3,7 +3,7 @@
 // symmetric 2 x 2 matrix whose determinant-1 scaling becomes the shape.
 #pragma once
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 

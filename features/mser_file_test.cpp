@@ -1,11 +1,11 @@
-#include "features/mser_file.h"
+#include <regdesc/features/mser_file.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "features/temp_file_test_util.h"
+#include <regdesc/features/temp_file_test_util.h>
 
 namespace regdesc {
 namespace {

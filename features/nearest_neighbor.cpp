@@ -1,6 +1,6 @@
 // Nearest-neighbour search of a record's descriptor in a list of records.
-#include "features/feature_descriptor.h"
-#include "support/distances.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/support/distances.h>
 
 namespace regdesc {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 namespace {

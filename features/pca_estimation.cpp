@@ -1,13 +1,13 @@
 // PCA of a list of descriptors: mean, scatter matrix, Jacobi eigen-decomposition,
 // basis and projection.
-#include "features/pca_estimation.h"
+#include <regdesc/features/pca_estimation.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

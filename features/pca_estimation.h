@@ -2,7 +2,7 @@
 // the list onto it. The basis layout is that of projection.h.
 #pragma once
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 

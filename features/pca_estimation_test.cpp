@@ -1,4 +1,4 @@
-#include "features/pca_estimation.h"
+#include <regdesc/features/pca_estimation.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // PCA vector files: writer and reader.
-#include "features/pca_vector_file.h"
+#include <regdesc/features/pca_vector_file.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <vector>
 
-#include "support/regular_file.h"
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

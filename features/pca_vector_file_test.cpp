@@ -1,11 +1,11 @@
-#include "features/pca_vector_file.h"
+#include <regdesc/features/pca_vector_file.h>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
 
-#include "features/temp_file_test_util.h"
+#include <regdesc/features/temp_file_test_util.h>
 
 namespace regdesc {
 namespace {

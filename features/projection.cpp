@@ -1,5 +1,5 @@
 // Descriptor weighting and principal-component projection.
-#include "features/projection.h"
+#include <regdesc/features/projection.h>
 
 #include <algorithm>
 #include <iostream>

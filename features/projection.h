@@ -3,7 +3,7 @@
 // newDim x n floats, row-major: p(i) = sum_j (v(j) - mean(j)) * base[i * n + j].
 #pragma once
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "features/projection.h"
+#include <regdesc/features/projection.h>
 
 #include <gtest/gtest.h>
 

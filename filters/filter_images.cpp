@@ -1,5 +1,5 @@
 // Argument checks of the whole-image filters.
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 #include <algorithm>
 #include <iostream>

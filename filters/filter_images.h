@@ -3,7 +3,7 @@
 // without touching its output.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,8 +1,8 @@
 // Separable fixed-kernel filters: two line passes through one temporary image.
-#include "filters/fixed_kernel_filters.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
 
-#include "filters/filter_images.h"
-#include "filters/fixed_kernel_passes.h"
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/fixed_kernel_passes.h>
 
 namespace regdesc {
 

@@ -8,7 +8,7 @@
 // prints a message and leaves out unchanged. Borders and short lines follow the passes.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

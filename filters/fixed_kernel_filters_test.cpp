@@ -1,9 +1,9 @@
-#include "filters/fixed_kernel_filters.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
 
 #include <gtest/gtest.h>
 
-#include "filters/fixed_kernel_passes.h"
-#include "filters/image_test_util.h"
+#include <regdesc/filters/fixed_kernel_passes.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,13 +1,13 @@
 // Fixed-kernel line passes: one kernel description per pass, applied along rows or
 // columns by two shared loops.
-#include "filters/fixed_kernel_passes.h"
+#include <regdesc/filters/fixed_kernel_passes.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

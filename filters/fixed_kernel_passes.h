@@ -13,7 +13,7 @@
 // prints a message naming the pass and leaves out unchanged.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "filters/fixed_kernel_passes.h"
+#include <regdesc/filters/fixed_kernel_passes.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/image_test_util.h"
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,6 +1,6 @@
 // Point filters on the cached sampled Gaussian tables, and two kernels of their own:
 // the anisotropic average and the drawing of the Laplacian kernel.
-#include "filters/gaussian_filters.h"
+#include <regdesc/filters/gaussian_filters.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <iostream>
 #include <vector>
 
-#include "filters/filter_images.h"
-#include "filters/gaussian_kernels.h"
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gaussian_kernels.h>
 
 namespace regdesc {
 

@@ -7,7 +7,7 @@
 // is negative). Positions are (x, y) = (column, row); images are float grey images.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

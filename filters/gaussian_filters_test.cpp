@@ -1,4 +1,4 @@
-#include "filters/gaussian_filters.h"
+#include <regdesc/filters/gaussian_filters.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "filters/gaussian_kernels.h"
-#include "filters/image_test_util.h"
+#include <regdesc/filters/gaussian_kernels.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

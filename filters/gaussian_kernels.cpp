@@ -1,5 +1,5 @@
 // The process-wide cache of sampled Gaussian and Gaussian-derivative tables.
-#include "filters/gaussian_kernels.h"
+#include <regdesc/filters/gaussian_kernels.h>
 
 #include <algorithm>
 #include <cmath>

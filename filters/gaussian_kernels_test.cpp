@@ -1,4 +1,4 @@
-#include "filters/gaussian_kernels.h"
+#include <regdesc/filters/gaussian_kernels.h>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "filters/gaussian_filters.h"
-#include "filters/image_test_util.h"
+#include <regdesc/filters/gaussian_filters.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,6 +1,6 @@
 // Whole-image gradients, computed once per image by the descriptor tool and read by
 // orientation assignment and the SIFT sampler.
-#include "filters/gradient.h"
+#include <regdesc/filters/gradient.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // BUF_FLOAT of the same size, allocated by the caller.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "filters/gradient.h"
+#include <regdesc/filters/gradient.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc::test {
 

@@ -1,14 +1,14 @@
 // Deriche's recursive Gaussian filters: coefficients, the two line passes, and the
 // image and point filters built from them.
-#include "filters/recursive_gaussian.h"
+#include <regdesc/filters/recursive_gaussian.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
-#include "filters/filter_images.h"
-#include "filters/gaussian_kernels.h"
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gaussian_kernels.h>
 
 namespace regdesc::deriche {
 

@@ -13,7 +13,7 @@
 // image. Anything else prints a message and leaves the destination unchanged.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc::deriche {
 

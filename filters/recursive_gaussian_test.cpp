@@ -1,4 +1,4 @@
-#include "filters/recursive_gaussian.h"
+#include <regdesc/filters/recursive_gaussian.h>
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "filters/gaussian_kernels.h"
-#include "filters/image_test_util.h"
+#include <regdesc/filters/gaussian_kernels.h>
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc::deriche {
 namespace {

@@ -1,10 +1,10 @@
 // Second differences at distance 1 and 2 along x or y, with a zero frame.
-#include "filters/second_differences.h"
+#include <regdesc/filters/second_differences.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

@@ -6,7 +6,7 @@
 // prints a message and leaves out unchanged.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

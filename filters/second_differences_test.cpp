@@ -1,8 +1,8 @@
-#include "filters/second_differences.h"
+#include <regdesc/filters/second_differences.h>
 
 #include <gtest/gtest.h>
 
-#include "filters/image_test_util.h"
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "features/binary_feature_file.h"
+#include <regdesc/features/binary_feature_file.h>
 #include "fuzz_support.h"
 #include "records.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "tool/compute_desc.h"
+#include <regdesc/tool/compute_desc.h>
 
 namespace {
 

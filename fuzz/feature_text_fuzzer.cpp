@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "features/feature_text_file.h"
+#include <regdesc/features/feature_text_file.h>
 #include "fuzz_support.h"
 #include "records.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace {
 constexpr std::uint64_t fuzz_max_pixels = 1 << 20;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "support/params.h"
+#include <regdesc/support/params.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   regdesc::fuzz::silenceConsole();

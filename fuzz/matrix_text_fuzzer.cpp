@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   regdesc::fuzz::silenceConsole();

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "features/mser_file.h"
+#include <regdesc/features/mser_file.h>
 #include "fuzz_support.h"
 #include "records.h"
 

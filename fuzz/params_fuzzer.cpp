@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "support/params.h"
+#include <regdesc/support/params.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   regdesc::fuzz::silenceConsole();

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "features/pca_vector_file.h"
+#include <regdesc/features/pca_vector_file.h>
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

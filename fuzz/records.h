@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "features/feature_descriptor.h"
+#include <regdesc/features/feature_descriptor.h>
 #include "fuzz_support.h"
 
 namespace regdesc::fuzz {

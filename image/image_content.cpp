@@ -1,5 +1,5 @@
 // ImageContent construction, kind conversions, grey-level and colour-space operations.
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 #include <gtest/gtest.h>
 

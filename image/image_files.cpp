@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image_content.h"
-#include "support/regular_file.h"
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 namespace {

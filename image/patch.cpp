@@ -12,7 +12,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

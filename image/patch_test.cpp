@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 namespace {

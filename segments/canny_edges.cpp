@@ -1,5 +1,5 @@
 // Canny edge detector with hysteresis by connected-component labelling.
-#include "segments/canny_edges.h"
+#include <regdesc/segments/canny_edges.h>
 
 #include <cmath>
 #include <cstddef>
@@ -7,10 +7,10 @@
 #include <iostream>
 #include <vector>
 
-#include "filters/filter_images.h"
-#include "filters/gradient.h"
-#include "filters/recursive_gaussian.h"
-#include "segments/label_classes.h"
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/segments/label_classes.h>
 
 namespace regdesc {
 

@@ -12,7 +12,7 @@
 // cannyEdges and leave every output untouched.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/canny_edges.h"
+#include <regdesc/segments/canny_edges.h>
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "filters/gradient.h"
-#include "filters/image_test_util.h"
-#include "filters/recursive_gaussian.h"
-#include "segments/label_classes.h"
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/image_test_util.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/segments/label_classes.h>
 
 namespace regdesc {
 namespace {

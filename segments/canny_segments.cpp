@@ -1,16 +1,16 @@
 // Contour-segment features: edges, contour pieces, merging, summary, descriptors.
-#include "segments/canny_segments.h"
+#include <regdesc/segments/canny_segments.h>
 
 #include <iostream>
 #include <memory>
 
-#include "filters/filter_images.h"
-#include "segments/canny_edges.h"
-#include "segments/contour_follower.h"
-#include "segments/segment.h"
-#include "segments/segment_descriptor.h"
-#include "segments/segment_merging.h"
-#include "segments/segment_summary.h"
+#include <regdesc/filters/filter_images.h>
+#include <regdesc/segments/canny_edges.h>
+#include <regdesc/segments/contour_follower.h>
+#include <regdesc/segments/segment.h>
+#include <regdesc/segments/segment_descriptor.h>
+#include <regdesc/segments/segment_merging.h>
+#include <regdesc/segments/segment_summary.h>
 
 namespace regdesc {
 

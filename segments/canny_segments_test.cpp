@@ -1,4 +1,4 @@
-#include "segments/canny_segments.h"
+#include <regdesc/segments/canny_segments.h>
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "filters/gradient.h"
-#include "filters/recursive_gaussian.h"
-#include "segments/edge_test_util.h"
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/segments/edge_test_util.h>
 
 namespace regdesc {
 namespace {

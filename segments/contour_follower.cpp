@@ -1,10 +1,10 @@
 // Contour follower: chains edge pixels by orientation continuity.
-#include "segments/contour_follower.h"
+#include <regdesc/segments/contour_follower.h>
 
 #include <cmath>
 #include <iostream>
 
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

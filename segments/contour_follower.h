@@ -7,8 +7,8 @@
 // orientation in radians, `mag` the gradient magnitude. dx and dy are not read.
 #pragma once
 
-#include "image/image_content.h"
-#include "segments/segment.h"
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

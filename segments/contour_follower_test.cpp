@@ -1,11 +1,11 @@
-#include "segments/contour_follower.h"
+#include <regdesc/segments/contour_follower.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "segments/edge_test_util.h"
+#include <regdesc/segments/edge_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Disjoint-set forest of the graph-based segmentation.
-#include "segments/disjoint_set.h"
+#include <regdesc/segments/disjoint_set.h>
 
 namespace regdesc {
 

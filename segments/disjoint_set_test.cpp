@@ -1,4 +1,4 @@
-#include "segments/disjoint_set.h"
+#include <regdesc/segments/disjoint_set.h>
 
 #include <gtest/gtest.h>
 

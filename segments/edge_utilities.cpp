@@ -1,11 +1,11 @@
 // Junction test, gamma filter and drawing of edge chains.
-#include "segments/edge_utilities.h"
+#include <regdesc/segments/edge_utilities.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

@@ -2,8 +2,8 @@
 // filter, and drawing a Segment into an image.
 #pragma once
 
-#include "image/image_content.h"
-#include "segments/segment.h"
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

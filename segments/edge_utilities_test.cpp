@@ -1,4 +1,4 @@
-#include "segments/edge_utilities.h"
+#include <regdesc/segments/edge_utilities.h>
 
 #include <gtest/gtest.h>
 

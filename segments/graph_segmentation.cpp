@@ -1,12 +1,12 @@
 // The segmentation front end: random region colours and debug pictures.
-#include "segments/graph_segmentation.h"
+#include <regdesc/segments/graph_segmentation.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
-#include "filters/fixed_kernel_filters.h"
-#include "segments/segment_image.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/segments/segment_image.h>
 
 namespace regdesc {
 

@@ -3,7 +3,7 @@
 // written as debug pictures.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/graph_segmentation.h"
+#include <regdesc/segments/graph_segmentation.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "segments/label_classes.h"
+#include <regdesc/segments/label_classes.h>
 
 #include <gtest/gtest.h>
 

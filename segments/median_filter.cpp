@@ -1,10 +1,10 @@
 // Median filter of float images by quick selection.
-#include "segments/median_filter.h"
+#include <regdesc/segments/median_filter.h>
 
 #include <utility>
 #include <vector>
 
-#include "filters/filter_images.h"
+#include <regdesc/filters/filter_images.h>
 
 namespace regdesc {
 

@@ -1,7 +1,7 @@
 // Median filter of float images, and the in-place selection it is built on.
 #pragma once
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/median_filter.h"
+#include <regdesc/segments/median_filter.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "filters/image_test_util.h"
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

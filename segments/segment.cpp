@@ -1,5 +1,5 @@
 // Segment: a chain of edge pixels.
-#include "segments/segment.h"
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

@@ -1,10 +1,10 @@
 // Contour-segment descriptor: orientation histograms along a contour piece.
-#include "segments/segment_descriptor.h"
+#include <regdesc/segments/segment_descriptor.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "descriptors/sift.h"
+#include <regdesc/descriptors/sift.h>
 
 namespace regdesc {
 

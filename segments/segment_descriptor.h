@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "features/feature_descriptor.h"
-#include "segments/segment.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

@@ -1,10 +1,10 @@
-#include "segments/segment_descriptor.h"
+#include <regdesc/segments/segment_descriptor.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "segments/segment_summary.h"
+#include <regdesc/segments/segment_summary.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // The joining pass of the graph-based segmentation and its deterministic edge order.
-#include "segments/segment_graph.h"
+#include <regdesc/segments/segment_graph.h>
 
 #include <algorithm>
 #include <bit>

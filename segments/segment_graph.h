@@ -3,8 +3,8 @@
 // the threshold being the largest weight inside a set plus c divided by its size.
 #pragma once
 
-#include "segments/disjoint_set.h"
-#include "segments/graph_edge.h"
+#include <regdesc/segments/disjoint_set.h>
+#include <regdesc/segments/graph_edge.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/segment_graph.h"
+#include <regdesc/segments/segment_graph.h>
 
 #include <gtest/gtest.h>
 

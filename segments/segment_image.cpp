@@ -1,12 +1,12 @@
 // Segmentation of three colour planes into labelled regions with point lists.
-#include "segments/segment_image.h"
+#include <regdesc/segments/segment_image.h>
 
 #include <climits>
 #include <cmath>
 #include <iostream>
 #include <memory>
 
-#include "segments/segment_graph.h"
+#include <regdesc/segments/segment_graph.h>
 
 namespace regdesc {
 

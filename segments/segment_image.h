@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "image/image_content.h"
-#include "segments/graph_edge.h"
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/graph_edge.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/segment_image.h"
+#include <regdesc/segments/segment_image.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "filters/image_test_util.h"
+#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
 // Joining contour pieces of one edge class.
-#include "segments/segment_merging.h"
+#include <regdesc/segments/segment_merging.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "segments/segment.h"
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/segment_merging.h"
+#include <regdesc/segments/segment_merging.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Affine regions of segmented regions, from the covariance of their points.
-#include "segments/segment_region_shape.h"
+#include <regdesc/segments/segment_region_shape.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "features/feature_descriptor.h"
-#include "segments/segment_image.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/segments/segment_image.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "segments/segment_region_shape.h"
+#include <regdesc/segments/segment_region_shape.h>
 
 #include <gtest/gtest.h>
 

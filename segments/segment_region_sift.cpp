@@ -1,16 +1,16 @@
 // Orientation histograms and SIFT-like descriptors over the point lists of segmented
 // regions, and the extraction of segment region records from images.
-#include "segments/segment_region_sift.h"
+#include <regdesc/segments/segment_region_sift.h>
 
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 
-#include "descriptors/orientation.h"
-#include "descriptors/sift.h"
-#include "filters/fixed_kernel_filters.h"
-#include "segments/segment_image.h"
-#include "segments/segment_region_shape.h"
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/segments/segment_image.h>
+#include <regdesc/segments/segment_region_shape.h>
 
 namespace regdesc {
 

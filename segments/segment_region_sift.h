@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
-#include "segments/graph_edge.h"
-#include "support/params.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/graph_edge.h>
+#include <regdesc/support/params.h>
 
 namespace regdesc {
 

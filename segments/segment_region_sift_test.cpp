@@ -1,4 +1,4 @@
-#include "segments/segment_region_sift.h"
+#include <regdesc/segments/segment_region_sift.h>
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "filters/fixed_kernel_filters.h"
-#include "filters/image_test_util.h"
-#include "segments/segment_image.h"
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/filters/image_test_util.h>
+#include <regdesc/segments/segment_image.h>
 
 namespace regdesc {
 namespace {

@@ -1,12 +1,12 @@
 // Dominant direction, centre and extent of a contour piece.
-#include "segments/segment_summary.h"
+#include <regdesc/segments/segment_summary.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "descriptors/orientation.h"
-#include "support/eigen_2x2.h"
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/support/eigen_2x2.h>
 
 namespace regdesc {
 

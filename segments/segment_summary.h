@@ -3,7 +3,7 @@
 // points. Used by cannySegments.
 #pragma once
 
-#include "segments/segment.h"
+#include <regdesc/segments/segment.h>
 
 namespace regdesc {
 

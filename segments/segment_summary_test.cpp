@@ -1,4 +1,4 @@
-#include "segments/segment_summary.h"
+#include <regdesc/segments/segment_summary.h>
 
 #include <gtest/gtest.h>
 

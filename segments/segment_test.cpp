@@ -1,4 +1,4 @@
-#include "segments/segment.h"
+#include <regdesc/segments/segment.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Descriptor distances: squared Euclidean with and without early exit, and the
 // magnitude-angle distance of colour SIFT pairs.
-#include "support/distances.h"
+#include <regdesc/support/distances.h>
 
 #include <cmath>
 #include <iostream>

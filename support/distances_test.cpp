@@ -1,4 +1,4 @@
-#include "support/distances.h"
+#include <regdesc/support/distances.h>
 
 #include <gtest/gtest.h>
 

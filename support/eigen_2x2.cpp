@@ -1,5 +1,5 @@
 // 2 x 2 eigenvalues and the unit-determinant inverse square root of a symmetric matrix.
-#include "support/eigen_2x2.h"
+#include <regdesc/support/eigen_2x2.h>
 
 #include <cmath>
 #include <iostream>

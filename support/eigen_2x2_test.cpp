@@ -1,4 +1,4 @@
-#include "support/eigen_2x2.h"
+#include <regdesc/support/eigen_2x2.h>
 
 #include <gtest/gtest.h>
 

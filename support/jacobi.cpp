@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/matrix.h"
-#include "support/work_matrix.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/work_matrix.h>
 
 namespace regdesc {
 

@@ -2,7 +2,7 @@
 // minors and cofactors computed with it.
 #include <cmath>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

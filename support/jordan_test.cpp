@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "support/matrix.h"
-#include "support/matrix_test_util.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/matrix_test_util.h>
 
 namespace regdesc {
 namespace {

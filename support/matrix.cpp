@@ -1,5 +1,5 @@
 // Matrix storage, construction, arithmetic, norms and predicates.
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 #include <cmath>
 #include <cstdint>

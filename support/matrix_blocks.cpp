@@ -2,7 +2,7 @@
 // copies in and out of blocks, insertion and deletion of rows and columns.
 #include <utility>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

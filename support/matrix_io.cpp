@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/matrix.h"
-#include "support/regular_file.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/matrix.h"
-#include "support/matrix_test_util.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/matrix_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -1,5 +1,5 @@
-#include "support/matrix.h"
-#include "support/matrix_test_util.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/matrix_test_util.h>
 
 #include <gtest/gtest.h>
 

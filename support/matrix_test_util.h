@@ -1,7 +1,7 @@
 // Test helper: a matrix made from its values in row order.
 #pragma once
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

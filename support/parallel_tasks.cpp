@@ -1,5 +1,5 @@
 // Numbered tasks shared among threads.
-#include "support/parallel_tasks.h"
+#include <regdesc/support/parallel_tasks.h>
 
 #include <sched.h>
 

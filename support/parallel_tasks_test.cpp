@@ -1,4 +1,4 @@
-#include "support/parallel_tasks.h"
+#include <regdesc/support/parallel_tasks.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Params: entries, their file format, and the list-file reader.
-#include "support/params.h"
+#include <regdesc/support/params.h>
 
 #include <cstring>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/regular_file.h"
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "support/params.h"
+#include <regdesc/support/params.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

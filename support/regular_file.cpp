@@ -1,5 +1,5 @@
 // The regular-file check of the readers.
-#include "support/regular_file.h"
+#include <regdesc/support/regular_file.h>
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // List statistics: extremes, mean, median, quantile, histogram and scale index.
-#include "support/statistics.h"
+#include <regdesc/support/statistics.h>
 
 #include <algorithm>
 #include <cmath>

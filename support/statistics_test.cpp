@@ -1,4 +1,4 @@
-#include "support/statistics.h"
+#include <regdesc/support/statistics.h>
 
 #include <gtest/gtest.h>
 

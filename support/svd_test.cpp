@@ -4,8 +4,8 @@
 #include <limits>
 #include <random>
 
-#include "support/matrix.h"
-#include "support/matrix_test_util.h"
+#include <regdesc/support/matrix.h>
+#include <regdesc/support/matrix_test_util.h>
 
 namespace regdesc {
 namespace {

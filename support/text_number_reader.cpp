@@ -1,5 +1,5 @@
 // Stream-compatible number reading from text in memory.
-#include "support/text_number_reader.h"
+#include <regdesc/support/text_number_reader.h>
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "support/regular_file.h"
+#include <regdesc/support/regular_file.h>
 
 namespace regdesc {
 

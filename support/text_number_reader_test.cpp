@@ -1,4 +1,4 @@
-#include "support/text_number_reader.h"
+#include <regdesc/support/text_number_reader.h>
 
 #include <gtest/gtest.h>
 

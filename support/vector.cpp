@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support/matrix.h"
+#include <regdesc/support/matrix.h>
 
 namespace regdesc {
 

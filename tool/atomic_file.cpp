@@ -1,6 +1,6 @@
 // Temporary-file-and-rename output, so that a reader never takes a partial file for a
 // complete one.
-#include "tool/atomic_file.h"
+#include <regdesc/tool/atomic_file.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

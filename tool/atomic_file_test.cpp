@@ -1,6 +1,6 @@
 // AtomicFile on its own: the target appears complete or not at all, nothing is left
 // behind, and the permissions are those of a plain file under the process umask.
-#include "tool/atomic_file.h"
+#include <regdesc/tool/atomic_file.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

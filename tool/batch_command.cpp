@@ -1,6 +1,6 @@
 // Many describing jobs in one run: read the list, run the jobs on the thread pool, report
 // each failure with its line number and count the outcomes.
-#include "tool/batch_command.h"
+#include <regdesc/tool/batch_command.h>
 
 #include <fstream>
 #include <mutex>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/patch_mask.h"
-#include "support/parallel_tasks.h"
-#include "tool/describe_command.h"
+#include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/support/parallel_tasks.h>
+#include <regdesc/tool/describe_command.h>
 
 namespace regdesc {
 

@@ -1,6 +1,6 @@
 // --batch end to end: the built tool on a list of jobs, each job's files against a
 // separate run of the same words.
-#include "tool/batch_command.h"
+#include <regdesc/tool/batch_command.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

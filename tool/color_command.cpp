@@ -6,7 +6,7 @@
 //               the grey gradients, any other mode once per dominant orientation
 //   color-hist  125 values per region, upright
 //   clbp        128 values per region that the colour LBP features keep, upright
-#include "tool/color_command.h"
+#include <regdesc/tool/color_command.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,21 +15,21 @@
 #include <limits>
 #include <vector>
 
-#include "descriptors/color_histogram.h"
-#include "descriptors/color_lbp.h"
-#include "descriptors/color_sift.h"
-#include "descriptors/orientation.h"
-#include "descriptors/type_codes.h"
-#include "features/ellipse.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
-#include "support/general_format.h"
-#include "support/params.h"
-#include "support/regular_file.h"
-#include "tool/file_pair.h"
-#include "tool/output_writer.h"
-#include "tool/region_sift.h"
+#include <regdesc/descriptors/color_histogram.h>
+#include <regdesc/descriptors/color_lbp.h>
+#include <regdesc/descriptors/color_sift.h>
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/ellipse.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/general_format.h>
+#include <regdesc/support/params.h>
+#include <regdesc/support/regular_file.h>
+#include <regdesc/tool/file_pair.h>
+#include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 

@@ -1,7 +1,7 @@
 // The colour road end to end: the built binary on a small colour image and region file
 // made here, against the same job done with the library's operations and the common
 // text writer of the feature records.
-#include "tool/color_command.h"
+#include <regdesc/tool/color_command.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/color_histogram.h"
-#include "descriptors/color_lbp.h"
-#include "descriptors/color_sift.h"
-#include "descriptors/orientation.h"
-#include "descriptors/type_codes.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
-#include "support/params.h"
+#include <regdesc/descriptors/color_histogram.h>
+#include <regdesc/descriptors/color_lbp.h>
+#include <regdesc/descriptors/color_sift.h>
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/params.h>
 
 namespace regdesc {
 namespace {

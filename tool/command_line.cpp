@@ -1,12 +1,12 @@
 // Parsing of the tool's words: the command, its options and its positional arguments.
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "tool/compute_desc.h"
+#include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
 

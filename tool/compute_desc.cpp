@@ -1,7 +1,7 @@
 // The descriptor tool: reads the regions and the image, computes the whole-image
 // gradients once, then for every region its dominant orientations and one SIFT
 // descriptor per angle the angle mode asks for, and writes the output and angle files.
-#include "tool/compute_desc.h"
+#include <regdesc/tool/compute_desc.h>
 
 #include <time.h>
 
@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/orientation.h"
-#include "descriptors/sift.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
-#include "support/parallel_tasks.h"
-#include "support/regular_file.h"
-#include "tool/atomic_file.h"
-#include "tool/output_writer.h"
-#include "tool/region_sift.h"
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/parallel_tasks.h>
+#include <regdesc/support/regular_file.h>
+#include <regdesc/tool/atomic_file.h>
+#include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
 

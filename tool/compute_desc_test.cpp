@@ -1,6 +1,6 @@
 // The descriptor tool end to end: the built binary on small images and region files
 // made here, against the same pipeline written plainly with the library's operations.
-#include "tool/compute_desc.h"
+#include <regdesc/tool/compute_desc.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/orientation.h"
-#include "descriptors/sift.h"
-#include "features/feature_text_file.h"
-#include "filters/gradient.h"
-#include "image/image_content.h"
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 namespace {

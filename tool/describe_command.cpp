@@ -1,9 +1,9 @@
 // Chooses the road of the describing command from --descriptor.
-#include "tool/describe_command.h"
+#include <regdesc/tool/describe_command.h>
 
-#include "tool/color_command.h"
-#include "tool/compute_desc.h"
-#include "tool/region_pipeline_command.h"
+#include <regdesc/tool/color_command.h>
+#include <regdesc/tool/compute_desc.h>
+#include <regdesc/tool/region_pipeline_command.h>
 
 namespace regdesc {
 

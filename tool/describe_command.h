@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 

@@ -1,7 +1,7 @@
 // Both output files of the describing command, buffered in chunks and written atomically.
-#include "tool/descriptor_files.h"
+#include <regdesc/tool/descriptor_files.h>
 
-#include "tool/atomic_file.h"
+#include <regdesc/tool/atomic_file.h>
 
 namespace regdesc {
 

@@ -1,6 +1,6 @@
 // The edges command: Gaussian derivatives of the grey image, cannySegments, and the
 // output, angle and edge-image files written together or not at all.
-#include "tool/edges_command.h"
+#include <regdesc/tool/edges_command.h>
 
 #include <cmath>
 #include <iostream>
@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "filters/gradient.h"
-#include "filters/recursive_gaussian.h"
-#include "image/image_content.h"
-#include "segments/canny_edges.h"
-#include "segments/canny_segments.h"
-#include "segments/segment_descriptor.h"
-#include "tool/atomic_file.h"
-#include "tool/grey_png.h"
-#include "tool/output_writer.h"
+#include <regdesc/filters/gradient.h>
+#include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/canny_edges.h>
+#include <regdesc/segments/canny_segments.h>
+#include <regdesc/segments/segment_descriptor.h>
+#include <regdesc/tool/atomic_file.h>
+#include <regdesc/tool/grey_png.h>
+#include <regdesc/tool/output_writer.h>
 
 namespace regdesc {
 

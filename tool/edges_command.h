@@ -3,7 +3,7 @@
 // image as a PNG.
 #pragma once
 
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 

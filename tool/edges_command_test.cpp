@@ -1,6 +1,6 @@
 // The edges command end to end: the built binary on images made here and on the bundled
 // photograph.
-#include "tool/edges_command.h"
+#include <regdesc/tool/edges_command.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_content.h"
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 namespace {

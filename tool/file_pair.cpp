@@ -1,7 +1,7 @@
 // Both-or-neither writing of an output file and its angle file.
-#include "tool/file_pair.h"
+#include <regdesc/tool/file_pair.h>
 
-#include "tool/atomic_file.h"
+#include <regdesc/tool/atomic_file.h>
 
 namespace regdesc {
 

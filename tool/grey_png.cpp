@@ -1,5 +1,5 @@
 // In-memory grey PNG encoding through libpng's write callback.
-#include "tool/grey_png.h"
+#include <regdesc/tool/grey_png.h>
 
 #include <png.h>
 

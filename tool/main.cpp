@@ -4,12 +4,12 @@
 #include <iostream>
 #include <string>
 
-#include "tool/batch_command.h"
-#include "tool/command_line.h"
-#include "tool/describe_command.h"
-#include "tool/edges_command.h"
-#include "tool/segments_command.h"
-#include "tool/usage.h"
+#include <regdesc/tool/batch_command.h>
+#include <regdesc/tool/command_line.h>
+#include <regdesc/tool/describe_command.h>
+#include <regdesc/tool/edges_command.h>
+#include <regdesc/tool/segments_command.h>
+#include <regdesc/tool/usage.h>
 
 int main(int argc, char** argv) {
   regdesc::CommandLine line;

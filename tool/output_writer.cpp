@@ -1,10 +1,10 @@
 // Fast text formatting of the tool's output and angle files.
-#include "tool/output_writer.h"
+#include <regdesc/tool/output_writer.h>
 
 #include <array>
 #include <cmath>
 
-#include "support/general_format.h"
+#include <regdesc/support/general_format.h>
 
 namespace regdesc {
 

@@ -1,4 +1,4 @@
-#include "tool/output_writer.h"
+#include <regdesc/tool/output_writer.h>
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "features/feature_descriptor.h"
-#include "support/general_format.h"
-#include "tool/compute_desc.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/support/general_format.h>
+#include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
 namespace {

@@ -2,7 +2,7 @@
 // normalised patches out. Angle mode 0 describes every region upright (angle 0, used as
 // given), 1 at its first dominant orientation only, anything else once per dominant
 // orientation.
-#include "tool/region_pipeline_command.h"
+#include <regdesc/tool/region_pipeline_command.h>
 
 #include <cmath>
 #include <fstream>
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/descriptor_dispatch.h"
-#include "descriptors/esift.h"
-#include "descriptors/type_codes.h"
-#include "features/feature_text_file.h"
-#include "image/image_content.h"
-#include "support/regular_file.h"
-#include "tool/descriptor_files.h"
-#include "tool/output_writer.h"
+#include <regdesc/descriptors/descriptor_dispatch.h>
+#include <regdesc/descriptors/esift.h>
+#include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/regular_file.h>
+#include <regdesc/tool/descriptor_files.h>
+#include <regdesc/tool/output_writer.h>
 
 namespace regdesc {
 

@@ -5,8 +5,8 @@
 
 #include <iostream>
 
-#include "descriptors/affine_pipeline.h"
-#include "tool/command_line.h"
+#include <regdesc/descriptors/affine_pipeline.h>
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 

@@ -1,6 +1,6 @@
 // The region-pipeline road end to end: the built binary with --descriptor on a small image
 // and region file made here, against the affine pipeline called directly.
-#include "tool/region_pipeline_command.h"
+#include <regdesc/tool/region_pipeline_command.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "features/feature_text_file.h"
-#include "image/image_content.h"
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 namespace {

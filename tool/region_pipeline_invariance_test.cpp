@@ -11,11 +11,11 @@
 #include <iostream>
 #include <string>
 
-#include "features/feature_descriptor.h"
-#include "features/feature_text_file.h"
-#include "image/image_content.h"
-#include "tool/compute_desc.h"
-#include "tool/region_pipeline_command.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/tool/compute_desc.h>
+#include <regdesc/tool/region_pipeline_command.h>
 
 namespace regdesc {
 namespace {

@@ -1,10 +1,10 @@
 // Per-region SIFT sampling of the descriptor tool on whole-image gradients.
-#include "tool/region_sift.h"
+#include <regdesc/tool/region_sift.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "descriptors/sift.h"
+#include <regdesc/descriptors/sift.h>
 
 namespace regdesc {
 

@@ -5,9 +5,9 @@
 // so it adds nothing and can be skipped, and no patch needs to be copied.
 #pragma once
 
-#include "descriptors/sift.h"
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
+#include <regdesc/descriptors/sift.h>
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 

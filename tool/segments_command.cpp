@@ -1,6 +1,6 @@
 // The segments command: segment region descriptors of one image into the common text
 // format, with the angle file and an optional picture of the regions.
-#include "tool/segments_command.h"
+#include <regdesc/tool/segments_command.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "features/ellipse.h"
-#include "features/feature_descriptor.h"
-#include "filters/fixed_kernel_filters.h"
-#include "image/image_content.h"
-#include "segments/segment_image.h"
-#include "segments/segment_region_sift.h"
-#include "support/params.h"
-#include "tool/atomic_file.h"
-#include "tool/output_writer.h"
+#include <regdesc/features/ellipse.h>
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/filters/fixed_kernel_filters.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/segment_image.h>
+#include <regdesc/segments/segment_region_sift.h>
+#include <regdesc/support/params.h>
+#include <regdesc/tool/atomic_file.h>
+#include <regdesc/tool/output_writer.h>
 
 namespace regdesc {
 

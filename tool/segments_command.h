@@ -2,7 +2,7 @@
 // without a region file.
 #pragma once
 
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 

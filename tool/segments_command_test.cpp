@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "features/feature_descriptor.h"
-#include "image/image_content.h"
-#include "segments/segment_region_sift.h"
-#include "support/params.h"
-#include "tool/command_line.h"
+#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/segments/segment_region_sift.h>
+#include <regdesc/support/params.h>
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 namespace {

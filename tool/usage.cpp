@@ -1,7 +1,7 @@
 // The usage text: the classic lines, then one paragraph per command.
-#include "tool/usage.h"
+#include <regdesc/tool/usage.h>
 
-#include "tool/command_line.h"
+#include <regdesc/tool/command_line.h>
 
 namespace regdesc {
 
