@@ -3,7 +3,6 @@
 #include <regdesc/tool/batch_command.h>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,22 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <regdesc/tool/tool_test_util.h>
+
 namespace regdesc {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
 
 class BatchTest : public testing::Test {
  protected:
@@ -45,17 +32,7 @@ class BatchTest : public testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Runs the tool in the test's folder, so that job lines can use relative names.
-  ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = "cd '" + dir_ + "' && '" + std::string(REGDESC_TOOL_PATH) + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > stdout 2> stderr < /dev/null";
-    ToolRun result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(path("stdout"));
-    result.err = readFile(path("stderr"));
-    return result;
-  }
+  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   void writeImage(const std::string& name, int width = 48, int height = 40) const {
     std::ofstream out(path(name), std::ios::binary);

@@ -27,7 +27,7 @@
 #include <regdesc/support/general_format.h>
 #include <regdesc/support/params.h>
 #include <regdesc/support/regular_file.h>
-#include <regdesc/tool/file_pair.h>
+#include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
 #include <regdesc/tool/region_sift.h>
 
@@ -81,14 +81,13 @@ void appendRecordLine(std::string& text, const FeatureDescriptor& record) {
 }
 
 bool writeColorFiles(const std::string& output, const ColorRun& run) {
-  std::string text = std::to_string(run.length) + "\n" + std::to_string(run.records.size()) + "\n";
-  std::string angles;
-  for (std::size_t k = 0; k < run.records.size(); ++k) {
-    appendRecordLine(text, *run.records[k]);
-    const float angle = run.angles[k], s = run.records[k]->getScale();
-    appendAngleLine(angles, std::isfinite(angle) ? angle : 0.0f, std::isfinite(s) ? s : 0.0f);
-  }
-  return writeFilePair(output, text, angles);
+  return writeDescriptorFiles(
+      output.c_str(), run.length, run.records.size(),
+      [&](std::size_t k, std::string& text, std::string& angles) {
+        appendRecordLine(text, *run.records[k]);
+        const float angle = run.angles[k], s = run.records[k]->getScale();
+        appendAngleLine(angles, std::isfinite(angle) ? angle : 0.0f, std::isfinite(s) ? s : 0.0f);
+      });
 }
 
 void printProgress(std::ostream& out, unsigned i) {

@@ -22,23 +22,10 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/params.h>
+#include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
 
 constexpr int image_width = 40, image_height = 32;
 
@@ -74,17 +61,7 @@ class ColorCommandTest : public testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = std::string("'") + REGDESC_TOOL_PATH + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
-    ToolRun result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(path("stdout"));
-    result.err = readFile(path("stderr"));
-    return result;
-  }
+  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   void writeColourImage(const std::string& name) const {
     std::ofstream out(name, std::ios::binary);
@@ -168,13 +145,6 @@ void reference(const std::string& descriptor, int angleMode, float maxScale, con
   angleFile = angleText.str();
   deleteDescriptors(out);
   deleteDescriptors(regions);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 TEST_F(ColorCommandTest, EveryDescriptorMatchesTheLibrary) {

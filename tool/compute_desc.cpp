@@ -20,7 +20,7 @@
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/parallel_tasks.h>
 #include <regdesc/support/regular_file.h>
-#include <regdesc/tool/atomic_file.h>
+#include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
 #include <regdesc/tool/region_sift.h>
 
@@ -31,7 +31,6 @@ namespace {
 constexpr int exit_failure = 1;
 constexpr unsigned progress_interval = 100;
 constexpr unsigned regions_per_group = 128;  // regions a thread takes at a time
-constexpr std::size_t write_chunk = 1 << 16;  // bytes buffered before a write
 
 // One output line: the region it describes and the angle recorded for it; the
 // quantised values live in a shared byte array, sift_length per descriptor.
@@ -188,45 +187,21 @@ class ProgressCounter {
 // Writes both files from the groups' descriptors, in order; false when either cannot
 // be written completely.
 bool writeFiles(const char* output, const FeatureList& regions, const std::vector<RunOutput>& groups) {
-  AtomicFile descriptorFile, angleFile;
-  if (!descriptorFile.open(output) || !angleFile.open(std::string(output) + ".angle")) {
-    return false;
-  }
   std::size_t count = 0;
   for (const RunOutput& run : groups) count += run.entries.size();
-  std::string text = std::to_string(sift_length) + "\n" + std::to_string(count) + "\n";
-  std::string angles;
-  text.reserve(write_chunk + 4096);
-  angles.reserve(write_chunk + 256);
-  bool written = true;
-  for (const RunOutput& run : groups) {
-    for (std::size_t k = 0; k < run.entries.size() && written; ++k) {
-      const FeatureDescriptor& record = *regions[run.entries[k].region];
-      appendRegionFields(text, record.getX(), record.getY(), record.getScale());
-      appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
-      text += '\n';
-      appendAngleLine(angles, run.entries[k].angle, record.getScale());
-      if (text.size() >= write_chunk) {
-        written = descriptorFile.write(text);
-        text.clear();
-      }
-      if (angles.size() >= write_chunk) {
-        written = written && angleFile.write(angles);
-        angles.clear();
-      }
-    }
-  }
-  written = written && descriptorFile.write(text) && angleFile.write(angles);
-  // Both files appear, or neither: the angle file is put in place first and taken
-  // back if the output file cannot follow.
-  if (!written || !descriptorFile.finish() || !angleFile.finish() || !angleFile.publish()) {
-    return false;
-  }
-  if (!descriptorFile.publish()) {
-    angleFile.unpublish();
-    return false;
-  }
-  return true;
+  // Lines are asked for in order, so a cursor walks the groups.
+  std::size_t group = 0, first = 0;
+  return writeDescriptorFiles(
+      output, sift_length, count, [&](std::size_t k, std::string& text, std::string& angles) {
+        while (k - first >= groups[group].entries.size()) first += groups[group++].entries.size();
+        const RunOutput& run = groups[group];
+        const std::size_t index = k - first;
+        const FeatureDescriptor& record = *regions[run.entries[index].region];
+        appendRegionFields(text, record.getX(), record.getY(), record.getScale());
+        appendQuantisedValues(text, &run.values[index * sift_length], sift_length);
+        text += '\n';
+        appendAngleLine(angles, run.entries[index].angle, record.getScale());
+      });
 }
 
 }  // namespace

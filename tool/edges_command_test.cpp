@@ -14,23 +14,10 @@
 #include <vector>
 
 #include <regdesc/image/image_content.h>
+#include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
 
 class EdgesCommandTest : public testing::Test {
  protected:
@@ -43,17 +30,7 @@ class EdgesCommandTest : public testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = std::string("'") + REGDESC_TOOL_PATH + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
-    ToolRun result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(path("stdout"));
-    result.err = readFile(path("stderr"));
-    return result;
-  }
+  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   // A 40 x 40 grey PGM whose samples are value(row, column).
   template <typename Value>

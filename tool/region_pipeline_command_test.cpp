@@ -13,30 +13,10 @@
 
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
 
 // Five ellipses on a 64 x 56 image, one line each; region 3 is far too large to
 // normalise and region 4 lies far outside the image.
@@ -61,17 +41,7 @@ class RegionPipelineTest : public testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = std::string("'") + REGDESC_TOOL_PATH + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
-    ToolRun result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(path("stdout"));
-    result.err = readFile(path("stderr"));
-    return result;
-  }
+  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   // A grey PGM with a bright disc, a ramp and ripples: regions find real orientations.
   void writeImage() const {

@@ -16,23 +16,10 @@
 #include <regdesc/segments/segment_region_sift.h>
 #include <regdesc/support/params.h>
 #include <regdesc/tool/command_line.h>
+#include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
 
 // A folder of its own for every test, also the tool's working directory.
 class SegmentsCommandTest : public testing::Test {
@@ -48,17 +35,9 @@ class SegmentsCommandTest : public testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   ToolRun run(const std::vector<std::string>& args) const {
-    std::string command = "cd '" + dir_ + "' && '" + std::string(REGDESC_TOOL_PATH) + "' segments";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > '" + path("stdout") + "' 2> '" + path("stderr") + "' < /dev/null";
-    ToolRun result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(path("stdout"));
-    result.err = readFile(path("stderr"));
-    std::filesystem::remove(path("stdout"));
-    std::filesystem::remove(path("stderr"));
-    return result;
+    std::vector<std::string> words = {"segments"};
+    words.insert(words.end(), args.begin(), args.end());
+    return runTool(words, dir_);
   }
 
   std::set<std::string> files() const {

@@ -1,0 +1,55 @@
+// Helpers of the tool's end-to-end tests: run the built binary in a test's folder and
+// read back what it printed and wrote.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace regdesc {
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the tool with args from folder dir (relative names resolve there), standard input
+// closed; its standard output and error are captured through two files in dir that are
+// removed again, so the folder holds only what the tool wrote.
+inline ToolRun runTool(const std::vector<std::string>& args, const std::string& dir) {
+  std::string command = "cd '" + dir + "' && '" + std::string(REGDESC_TOOL_PATH) + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  const std::string out = dir + "/stdout", err = dir + "/stderr";
+  command += " > '" + out + "' 2> '" + err + "' < /dev/null";
+  ToolRun result;
+  const int raw = std::system(command.c_str());
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFile(out);
+  result.err = readFile(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return result;
+}
+
+}  // namespace regdesc
