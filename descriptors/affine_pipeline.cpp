@@ -204,7 +204,7 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
 
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord) {
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
   initPatchMask(normalised_patch_side);
   ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
   std::vector<FeatureDescriptor*> result;
@@ -214,11 +214,11 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
     computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
     if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
     if (i % progress_interval == 0) {
-      std::cout << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+      progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
     }
   }
   regions = std::move(result);
-  std::cout << regions.size() << std::endl;
+  progress << regions.size() << std::endl;
 }
 
 void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,

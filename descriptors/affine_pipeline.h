@@ -6,6 +6,8 @@
 // max_normalised_bytes) still yield their records, with zero descriptors.
 #pragma once
 
+#include <iostream>
+
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -66,10 +68,12 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
 // return the list holds the new records; the records it held are not released here.
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               int code, float factor);
-// regionOfRecord, when given, receives for every new record the index of its region.
+// regionOfRecord, when given, receives for every new record the index of its region;
+// progress, the stream that receives the progress text (standard output by default).
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord = nullptr);
+                              std::vector<std::size_t>* regionOfRecord = nullptr,
+                              std::ostream& progress = std::cout);
 
 // One patch given as its derivative images: one record per dominant orientation (or the
 // single angle 0 when noRotation is non-zero; none when no orientation is dominant),

@@ -113,6 +113,38 @@ TEST_F(BatchTest, AllJobsSucceedingGiveStatusZero) {
   EXPECT_TRUE(fileExists(path("b.txt.angle")));
 }
 
+// Region-pipeline and colour jobs beside classic ones: every job writes the files of a
+// separate run (whatever ran before or beside it) and the batch stays quiet.
+TEST_F(BatchTest, DescriptorJobsBesideClassicJobsWriteTheFilesOfSeparateRuns) {
+  const std::vector<std::vector<std::string>> jobs = {
+      {"--descriptor", "sift", "2", "image.pgm", "regions.txt"},
+      {"2", "image.pgm", "regions.txt"},
+      {"--descriptor", "jet", "--factor", "2", "0", "image.pgm", "regions.txt"},
+      {"--descriptor", "color-hist", "1", "image.pgm", "regions.txt"},
+      {"1", "image.pgm", "regions.txt"},
+      {"--descriptor", "spin", "1", "image.pgm", "regions.txt"},
+  };
+  std::string list;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    for (const std::string& word : jobs[k]) list += word + " ";
+    list += "job" + std::to_string(k) + ".txt\n";
+  }
+  writeText("jobs.txt", list);
+  const ToolRun batch = run({"--threads", "2", "--batch", "jobs.txt"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.out, "\r job 1 of 6\r job 2 of 6\r job 3 of 6\r job 4 of 6\r job 5 of 6\r job 6 of 6"
+                       "\n6 jobs succeeded, 0 failed\n");
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> words = jobs[k];
+    words.push_back("single.txt");
+    ASSERT_EQ(run(words).status, 0);
+    EXPECT_EQ(readFile(path("job" + std::to_string(k) + ".txt")), readFile(path("single.txt")));
+    EXPECT_EQ(readFile(path("job" + std::to_string(k) + ".txt.angle")),
+              readFile(path("single.txt.angle")));
+  }
+}
+
 TEST_F(BatchTest, ListWithoutJobsAndMissingList) {
   writeText("jobs.txt", "# nothing yet\n\n");
   const ToolRun empty = run({"--batch", "jobs.txt"});

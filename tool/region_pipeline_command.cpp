@@ -135,7 +135,7 @@ int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& 
   // The pipeline hands back new records; the regions stay ours to release.
   FeatureList regionRecords = records;
   std::vector<std::size_t> regionOfRecord;
-  computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord);
+  computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord, out);
   deleteDescriptors(regionRecords);
   if (line.angleMode == 1) keepFirstPerRegion(records, regionOfRecord);
   clearNonFinite(records, err);
