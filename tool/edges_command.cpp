@@ -82,15 +82,11 @@ bool writeAll(const std::vector<std::pair<std::string, const std::string*>>& fil
 }  // namespace
 
 int runEdgesCommand(const CommandLine& line) {
-  ImageContent picture(line.image.c_str());
+  // An image above --max-pixels is refused from its header, before anything is allocated.
+  ImageContent picture(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
     std::cout.flush();
     std::cerr << "error: cannot read image " << line.image << std::endl;
-    return exit_failure;
-  }
-  if (static_cast<long long>(picture.width) * picture.height > line.maxPixels) {
-    std::cerr << "error: image " << line.image << " has more than " << line.maxPixels
-              << " pixels (--max-pixels)" << std::endl;
     return exit_failure;
   }
   picture.toGRAY();

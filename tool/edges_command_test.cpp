@@ -132,6 +132,15 @@ TEST_F(EdgesCommandTest, UnreadableImageFailsLikeTheClassicCommand) {
   for (const char* name : {"out.txt", "out.txt.angle", "e.png"}) EXPECT_FALSE(fileExists(path(name))) << name;
 }
 
+TEST_F(EdgesCommandTest, ImageAboveThePixelLimitIsRefusedBeforeReading) {
+  writeImage("flat.pgm", [](int r, int c) { return 100 + (r + c) % 2; });
+  const ToolRun result = run({"edges", "--max-pixels", "100", path("flat.pgm"), path("out.txt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("limit 100: " + path("flat.pgm") + "\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("error: cannot read image " + path("flat.pgm")), std::string::npos);
+  EXPECT_FALSE(fileExists(path("out.txt")));
+}
+
 TEST_F(EdgesCommandTest, BadThresholdsPrintTheUsage) {
   writeImage("step.pgm", [](int, int c) { return c < 20 ? 0 : 200; });
   struct Case { const char* name; std::vector<std::string> options; const char* error; };

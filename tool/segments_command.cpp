@@ -131,16 +131,11 @@ void printSavingError(const std::string& name) {
 }  // namespace
 
 int runSegmentsCommand(const CommandLine& line) {
-  ImageContent picture(line.image.c_str());
+  // An image above --max-pixels is refused from its header, before anything is allocated.
+  ImageContent picture(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
     std::cout.flush();
     std::cerr << "error: cannot read image " << line.image << std::endl;
-    return exit_failure;
-  }
-  if (static_cast<long long>(picture.size) > line.maxPixels) {
-    std::cout.flush();
-    std::cerr << "error: image " << line.image << " has " << picture.size
-              << " pixels, more than --max-pixels " << line.maxPixels << std::endl;
     return exit_failure;
   }
 

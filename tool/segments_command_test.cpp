@@ -177,7 +177,7 @@ TEST_F(SegmentsCommandTest, FailuresWriteNothing) {
       {"labels_folder_missing", {"--labels", "no/l.png", "image.ppm", "out.txt"}, "",
        "Saving error: no/l.png\n", "out.txt"},
       {"too_many_pixels", {"--max-pixels", "100", "image.ppm", "out.txt"},
-       "error: image image.ppm has 7680 pixels, more than --max-pixels 100\n", "", "out.txt"},
+       "limit 100: image.ppm\nerror: cannot read image image.ppm\n", "", "out.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
