@@ -42,16 +42,16 @@ ClbpWindow clbpWindow(long long cx, long long cy, long long R, long long width, 
 }  // namespace
 
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
-                     Params* params, ClbpCounting counting) {
+                     Params* params, ClbpCounting counting, std::ostream& messages) {
   if (params == nullptr) return;
   if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return;
   if (colour != nullptr && colour->bufferType == BUF_UCHAR) colour->toCOLOR();
   if (!imagesUsable(colour, grey)) {
-    std::cout << "extractColorLBP image error " << std::endl;
+    messages << "extractColorLBP image error " << std::endl;
     std::exit(image_error_status);
   }
   const float maxScale = static_cast<float>(params->getValue("max_clbp_scale.float"));
-  std::cout << "computing color lbp... " << std::flush;
+  messages << "computing color lbp... " << std::flush;
 
   const std::size_t count = regions.size();
   std::vector<FeatureDescriptor*> added;
@@ -85,7 +85,7 @@ void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<Featu
     record->setType(mergeType(record->getType(), region_kind_mask, DCLBP));
     regions.push_back(record);
   }
-  std::cout << added.size() << std::endl;
+  messages << added.size() << std::endl;
 }
 
 }  // namespace regdesc

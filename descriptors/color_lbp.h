@@ -3,6 +3,7 @@
 // local binary patterns (entries 0..63) and the colour image's coarse colours (64..127).
 #pragma once
 
+#include <iostream>
 #include <vector>
 
 #include <regdesc/descriptors/color_lbp_counting.h>
@@ -25,9 +26,10 @@ constexpr float clbp_window_scale = 10.0f;  // window half side per unit of scal
 // (BUF_UCHAR is turned into three equal planes in place, BUF_3UCHAR), grey a BUF_FLOAT
 // image of the same size; anything else prints "extractColorLBP image error " and ends
 // the process with exit status 1. Prints "computing color lbp... ", then the number of
-// records added. counting chooses how windows are counted; every road gives the same
-// bytes.
+// records added, on messages (standard output by default). counting chooses how windows
+// are counted; every road gives the same bytes.
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
-                     Params* params, ClbpCounting counting = ClbpCounting::automatic);
+                     Params* params, ClbpCounting counting = ClbpCounting::automatic,
+                     std::ostream& messages = std::cout);
 
 }  // namespace regdesc

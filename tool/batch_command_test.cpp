@@ -123,6 +123,7 @@ TEST_F(BatchTest, DescriptorJobsBesideClassicJobsWriteTheFilesOfSeparateRuns) {
       {"--descriptor", "color-hist", "1", "image.pgm", "regions.txt"},
       {"1", "image.pgm", "regions.txt"},
       {"--descriptor", "spin", "1", "image.pgm", "regions.txt"},
+      {"--descriptor", "clbp", "2", "image.pgm", "regions.txt"},
   };
   std::string list;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
@@ -132,8 +133,8 @@ TEST_F(BatchTest, DescriptorJobsBesideClassicJobsWriteTheFilesOfSeparateRuns) {
   writeText("jobs.txt", list);
   const ToolRun batch = run({"--threads", "2", "--batch", "jobs.txt"});
   EXPECT_EQ(batch.status, 0) << batch.err;
-  EXPECT_EQ(batch.out, "\r job 1 of 6\r job 2 of 6\r job 3 of 6\r job 4 of 6\r job 5 of 6\r job 6 of 6"
-                       "\n6 jobs succeeded, 0 failed\n");
+  EXPECT_EQ(batch.out, "\r job 1 of 7\r job 2 of 7\r job 3 of 7\r job 4 of 7\r job 5 of 7\r job 6 of 7"
+                       "\r job 7 of 7\n7 jobs succeeded, 0 failed\n");
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     SCOPED_TRACE(k);
     std::vector<std::string> words = jobs[k];

@@ -158,7 +158,8 @@ void describeColorHistograms(ImageContent& colour, const FeatureList& regions, C
   }
 }
 
-void describeColorLbp(ImageContent& colour, FeatureList& regions, float maxScale, ColorRun& run) {
+void describeColorLbp(ImageContent& colour, FeatureList& regions, float maxScale, ColorRun& run,
+                      std::ostream& out) {
   ImageContent grey;
   makeGrey(colour, grey);
   Params params;
@@ -166,7 +167,7 @@ void describeColorLbp(ImageContent& colour, FeatureList& regions, float maxScale
   params.put("max_clbp_scale.float",
              maxScale >= 0.0f ? static_cast<double>(maxScale) : std::numeric_limits<double>::infinity());
   const std::size_t first = regions.size();
-  extractColorLBP(&colour, &grey, regions, &params);
+  extractColorLBP(&colour, &grey, regions, &params, ClbpCounting::automatic, out);
   run.length = clbp_length;
   for (std::size_t k = first; k < regions.size(); ++k) run.add(regions[k], 0.0f);
   regions.resize(first);  // the new records now belong to the run
@@ -206,7 +207,7 @@ int runColorCommand(const CommandLine& line, std::ostream& out, std::ostream& er
   } else if (line.descriptor == "color-hist") {
     describeColorHistograms(colour, regions, run, out);
   } else {
-    describeColorLbp(colour, regions, line.maxScale, run);
+    describeColorLbp(colour, regions, line.maxScale, run, out);
   }
   deleteDescriptors(regions);
   out << "DONE " << std::endl;
