@@ -26,9 +26,9 @@
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/general_format.h>
 #include <regdesc/support/params.h>
-#include <regdesc/support/regular_file.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_input.h>
 #include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
@@ -181,16 +181,8 @@ bool isColorDescriptor(const std::string& name) {
 
 int runColorCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const char* regionsName = line.regions.c_str();
-  out << regionsName << "\n";
-  // A folder or a device is not a region file, even though a stream opens on it.
-  if (!isRegularFile(regionsName) || !std::ifstream(regionsName)) {
-    out.flush();
-    err << "error: cannot open region file " << regionsName << std::endl;
-    return exit_failure;
-  }
   FeatureList regions;
-  loadFeatures(regionsName, regions, 1, out);
-  out << regions.size() << "\n";
+  if (!readRegionFile(regionsName, regions, out, err)) return exit_failure;
 
   ImageContent colour(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   colour.toCOLOR();  // a grey image becomes three equal planes

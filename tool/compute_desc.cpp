@@ -19,9 +19,9 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/parallel_tasks.h>
-#include <regdesc/support/regular_file.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_input.h>
 #include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
@@ -217,20 +217,8 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   std::ostream& out = settings.out != nullptr ? *settings.out : std::cout;
   std::ostream& err = settings.err != nullptr ? *settings.err : std::cerr;
   StageClock clock(settings.timings);
-  out << regions << "\n";
-  {
-    // A folder or a device is not a region file, even though a stream opens on it.
-    std::ifstream probe;
-    if (isRegularFile(regions)) probe.open(regions);
-    if (!probe.is_open() || !probe) {
-      out.flush();
-      err << "error: cannot open region file " << regions << std::endl;
-      return exit_failure;
-    }
-  }
   FeatureList records;
-  loadFeatures(regions, records, 1, out);
-  out << records.size() << "\n";
+  if (!readRegionFile(regions, records, out, err)) return exit_failure;
 
   ImageContent picture(image, settings.maxPixels);
   if (picture.bufferType == BUF_NONE || picture.size == 0) {

@@ -16,9 +16,9 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/support/regular_file.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/region_input.h>
 
 namespace regdesc {
 
@@ -104,20 +104,8 @@ int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& 
     return exit_failure;
   }
   const char* regions = line.regions.c_str();
-  out << regions << "\n";
-  {
-    // A folder or a device is not a region file, even though a stream opens on it.
-    std::ifstream probe;
-    if (isRegularFile(regions)) probe.open(regions);
-    if (!probe.is_open() || !probe) {
-      out.flush();
-      err << "error: cannot open region file " << regions << std::endl;
-      return exit_failure;
-    }
-  }
   FeatureList records;
-  loadFeatures(regions, records, 1, out);
-  out << records.size() << "\n";
+  if (!readRegionFile(regions, records, out, err)) return exit_failure;
 
   ImageContent picture(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
