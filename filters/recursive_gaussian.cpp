@@ -9,6 +9,7 @@
 
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gaussian_kernels.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc::deriche {
 
@@ -110,10 +111,11 @@ struct Recursion {
   }
 };
 
-// The pass along x filters row_block rows side by side, transposed into a buffer: each
-// row's recursion is a serial chain, and a block keeps several chains in flight. The
-// pass along y runs down all columns at once.
-constexpr int row_block = 16;
+// Lines are filtered side by side: each line's recursion is a serial chain, so a pass
+// keeps lines_in_flight lines in vector registers at once. The pass along y reads strips
+// of that many adjacent columns; the pass along x transposes blocks of that many rows
+// into a buffer.
+constexpr int lines_in_flight = 64;
 // Anti-causal values kept: the current one and the four after it.
 constexpr int ring_size = 5;
 
@@ -121,26 +123,66 @@ constexpr int ring_size = 5;
 int before(int k, int back) { return std::max(k - back, 0); }
 int after(int k, int ahead, int n) { return std::min(k + ahead, n - 1); }
 
+// Lanes lines side by side in one vector; every lane is computed by the scalar
+// formula's float operations in the same order, so vectors change no rounding.
+// The helpers below pass vectors by value but are always inlined into the functions
+// compiled for the vector level, so no call ever crosses an ABI boundary with them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <int Lanes>
+struct LaneVector {
+  typedef float type __attribute__((vector_size(Lanes * sizeof(float))));
+};
+
+template <class V>
+[[gnu::always_inline]] inline V load(const float* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void store(float* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
 // One causal step for `count` lines side by side: out = y+[k] from the rows of x[k],
-// x[k-1] .. x[k-3] and y+[k-1] .. y+[k-4]. The rows never overlap (restrict), which
-// lets the compiler run the lines in vector registers; each sample is still computed
-// by the same float operations in the same order.
-void causalStep(const Recursion& f, int count, const float* __restrict x0,
-                const float* __restrict x1, const float* __restrict x2, const float* __restrict x3,
-                const float* __restrict y1, const float* __restrict y2, const float* __restrict y3,
-                const float* __restrict y4, float* __restrict out) {
-  for (int c = 0; c < count; ++c)
-    out[c] = f.causal(x0[c], x1[c], x2[c], x3[c], y1[c], y2[c], y3[c], y4[c]);
+// x[k-1] .. x[k-3] and y+[k-1] .. y+[k-4].
+template <int Lanes>
+[[gnu::always_inline]] inline void causalStep(const Recursion& f, int count, const float* x0,
+                                              const float* x1, const float* x2, const float* x3,
+                                              const float* y1, const float* y2, const float* y3,
+                                              const float* y4, float* out) {
+  using V = typename LaneVector<Lanes>::type;
+  int c = 0;
+  for (; c + Lanes <= count; c += Lanes) {
+    const V r = f.n0 * load<V>(x0 + c) + f.n1 * load<V>(x1 + c) + f.n2 * load<V>(x2 + c) +
+                f.n3 * load<V>(x3 + c) - f.d1 * load<V>(y1 + c) - f.d2 * load<V>(y2 + c) -
+                f.d3 * load<V>(y3 + c) - f.d4 * load<V>(y4 + c);
+    store(out + c, r);
+  }
+  for (; c < count; ++c) out[c] = f.causal(x0[c], x1[c], x2[c], x3[c], y1[c], y2[c], y3[c], y4[c]);
 }
 
 // One anti-causal step: current = y-[k] from x[k+1] .. x[k+4] and y-[k+1] .. y-[k+4];
 // then out = (out + current) norm, out holding y+[k].
-void anticausalStep(const Recursion& f, int count, const float* __restrict x1,
-                    const float* __restrict x2, const float* __restrict x3,
-                    const float* __restrict x4, const float* __restrict z1,
-                    const float* __restrict z2, const float* __restrict z3,
-                    const float* __restrict z4, float* __restrict current, float* __restrict out) {
-  for (int c = 0; c < count; ++c) {
+template <int Lanes>
+[[gnu::always_inline]] inline void anticausalStep(const Recursion& f, int count, const float* x1,
+                                                  const float* x2, const float* x3,
+                                                  const float* x4, const float* z1,
+                                                  const float* z2, const float* z3,
+                                                  const float* z4, float* current, float* out) {
+  using V = typename LaneVector<Lanes>::type;
+  int c = 0;
+  for (; c + Lanes <= count; c += Lanes) {
+    const V a = f.m1 * load<V>(x1 + c) + f.m2 * load<V>(x2 + c) + f.m3 * load<V>(x3 + c) +
+                f.m4 * load<V>(x4 + c) - f.e1 * load<V>(z1 + c) - f.e2 * load<V>(z2 + c) -
+                f.e3 * load<V>(z3 + c) - f.e4 * load<V>(z4 + c);
+    store(current + c, a);
+    store(out + c, (load<V>(out + c) + a) * f.scale);
+  }
+  for (; c < count; ++c) {
     current[c] = f.anticausal(x1[c], x2[c], x3[c], x4[c], z1[c], z2[c], z3[c], z4[c]);
     out[c] = (out[c] + current[c]) * f.scale;
   }
@@ -151,13 +193,15 @@ void anticausalStep(const Recursion& f, int count, const float* __restrict x1,
 // count) and added as it goes: y = (y + anti-causal) norm. The rows of x, y and ring
 // must not overlap. Lines are independent, so running them side by side changes no
 // rounding.
-void filterLines(const Recursion& f, const float* const* x, float* const* y, float* ring, int n,
-                 int count) {
+template <int Lanes>
+[[gnu::always_inline]] inline void filterLinesWith(const Recursion& f, const float* const* x,
+                                                   float* const* y, float* ring, int n,
+                                                   int count) {
   if (n <= 0) return;
   for (int c = 0; c < count; ++c) y[0][c] = f.startCausal * x[0][c];
   for (int k = 1; k < n; ++k) {
-    causalStep(f, count, x[k], x[before(k, 1)], x[before(k, 2)], x[before(k, 3)], y[before(k, 1)],
-               y[before(k, 2)], y[before(k, 3)], y[before(k, 4)], y[k]);
+    causalStep<Lanes>(f, count, x[k], x[before(k, 1)], x[before(k, 2)], x[before(k, 3)],
+                      y[before(k, 1)], y[before(k, 2)], y[before(k, 3)], y[before(k, 4)], y[k]);
   }
   auto z = [&](int k) { return ring + static_cast<std::size_t>(k % ring_size) * count; };
   {
@@ -169,10 +213,66 @@ void filterLines(const Recursion& f, const float* const* x, float* const* y, flo
     }
   }
   for (int k = n - 2; k >= 0; --k) {
-    anticausalStep(f, count, x[after(k, 1, n)], x[after(k, 2, n)], x[after(k, 3, n)],
-                   x[after(k, 4, n)], z(after(k, 1, n)), z(after(k, 2, n)), z(after(k, 3, n)),
-                   z(after(k, 4, n)), z(k), y[k]);
+    anticausalStep<Lanes>(f, count, x[after(k, 1, n)], x[after(k, 2, n)], x[after(k, 3, n)],
+                          x[after(k, 4, n)], z(after(k, 1, n)), z(after(k, 2, n)),
+                          z(after(k, 3, n)), z(after(k, 4, n)), z(k), y[k]);
   }
+}
+
+__attribute__((target("avx512f"))) void filterLines16(const Recursion& f, const float* const* x,
+                                                      float* const* y, float* ring, int n,
+                                                      int count) {
+  filterLinesWith<16>(f, x, y, ring, n, count);
+}
+
+__attribute__((target("avx2"))) void filterLines8(const Recursion& f, const float* const* x,
+                                                  float* const* y, float* ring, int n, int count) {
+  filterLinesWith<8>(f, x, y, ring, n, count);
+}
+
+void filterLines4(const Recursion& f, const float* const* x, float* const* y, float* ring, int n,
+                  int count) {
+  filterLinesWith<4>(f, x, y, ring, n, count);
+}
+
+void filterLinesPlain(const Recursion& f, const float* const* x, float* const* y, float* ring,
+                      int n, int count) {
+  filterLinesWith<1>(f, x, y, ring, n, count);
+}
+
+using LineFilter = void (*)(const Recursion&, const float* const*, float* const*, float*, int, int);
+
+LineFilter lineFilter() {
+  switch (simdLevel()) {
+    case SimdLevel::avx512: return filterLines16;
+    case SimdLevel::avx2: return filterLines8;
+    case SimdLevel::sse2: return filterLines4;
+    case SimdLevel::plain: break;
+  }
+  return filterLinesPlain;
+}
+
+// Working memory of the passes, kept per thread so that filtering many small images
+// allocates nothing after the first.
+struct PassBuffers {
+  std::vector<float> samples;
+  std::vector<float> ring;
+  std::vector<const float*> x;
+  std::vector<float*> y;
+
+  void reserve(std::size_t sampleCount, std::size_t ringCount, std::size_t lineCount) {
+    if (samples.size() < sampleCount) samples.resize(sampleCount);
+    if (ring.size() < ringCount) ring.resize(ringCount);
+    if (x.size() < lineCount) {
+      x.resize(lineCount);
+      y.resize(lineCount);
+    }
+  }
+};
+
+PassBuffers& passBuffers() {
+  thread_local PassBuffers buffers;
+  return buffers;
 }
 
 enum class Lines { columns, rows };
@@ -182,35 +282,49 @@ void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst
   const Recursion f(coef);
   const int height = static_cast<int>(src->height), width = static_cast<int>(src->width);
   if (height == 0 || width == 0) return;
+  const LineFilter filter = lineFilter();
+  PassBuffers& b = passBuffers();
   if (lines == Lines::columns) {
-    // Both recursions read every sample of a column, so filtering in place needs a
-    // copy of the source.
-    ImageContent copy;
-    const ImageContent* source = filterSource(src, dst, copy);
-    std::vector<float> ring(static_cast<std::size_t>(ring_size) * width);
-    filterLines(f, source->floatGray, dst->floatGray, ring.data(), height, width);
+    // Strips of adjacent columns, filtered down the rows. In place, a strip is copied
+    // first: both recursions read every sample of a column.
+    const bool inPlace = src == dst;
+    const int strip = std::min(lines_in_flight, width);
+    b.reserve(inPlace ? static_cast<std::size_t>(height) * strip : 0,
+              static_cast<std::size_t>(ring_size) * strip, static_cast<std::size_t>(height));
+    for (int c0 = 0; c0 < width; c0 += strip) {
+      const int count = std::min(strip, width - c0);
+      for (int k = 0; k < height; ++k) {
+        const float* line = src->floatGray[k] + c0;
+        if (inPlace) {
+          float* copy = b.samples.data() + static_cast<std::size_t>(k) * count;
+          std::copy_n(line, count, copy);
+          line = copy;
+        }
+        b.x[k] = line;
+        b.y[k] = dst->floatGray[k] + c0;
+      }
+      filter(f, b.x.data(), b.y.data(), b.ring.data(), height, count);
+    }
     return;
   }
   // Rows r0 .. r0 + count - 1 are transposed into x, filtered into y and transposed
   // back into dst, which may be src: those rows have been copied already.
-  const int block = std::min(row_block, height);
-  std::vector<float> buffer(2 * static_cast<std::size_t>(width) * block);
-  std::vector<float> ring(static_cast<std::size_t>(ring_size) * block);
-  std::vector<const float*> x(width);
-  std::vector<float*> y(width);
+  const int block = std::min(lines_in_flight, height);
+  b.reserve(2 * static_cast<std::size_t>(width) * block, static_cast<std::size_t>(ring_size) * block,
+            static_cast<std::size_t>(width));
   for (int r0 = 0; r0 < height; r0 += block) {
     const int count = std::min(block, height - r0);
-    float* xs = buffer.data();
+    float* xs = b.samples.data();
     float* ys = xs + static_cast<std::size_t>(width) * count;
     for (int k = 0; k < width; ++k) {
-      x[k] = xs + static_cast<std::size_t>(k) * count;
-      y[k] = ys + static_cast<std::size_t>(k) * count;
+      b.x[k] = xs + static_cast<std::size_t>(k) * count;
+      b.y[k] = ys + static_cast<std::size_t>(k) * count;
     }
     for (int j = 0; j < count; ++j) {
       const float* line = src->floatGray[r0 + j];
       for (int k = 0; k < width; ++k) xs[static_cast<std::size_t>(k) * count + j] = line[k];
     }
-    filterLines(f, x.data(), y.data(), ring.data(), width, count);
+    filter(f, b.x.data(), b.y.data(), b.ring.data(), width, count);
     for (int j = 0; j < count; ++j) {
       float* line = dst->floatGray[r0 + j];
       for (int k = 0; k < width; ++k) line[k] = ys[static_cast<std::size_t>(k) * count + j];

@@ -12,37 +12,15 @@
 #include <cstring>
 #include <numbers>
 
+#include <regdesc/image/affine_resampling.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/image/sample_arithmetic.h>
 
 namespace regdesc {
 
 namespace {
 
 constexpr int aver_bins = 256;  // histogram of integer sample values 0..255
-
-// floor(v) as an int, saturated; NaN gives INT_MIN so that it lies outside every image.
-inline int floorToInt(float v) {
-  if (!(v >= -2147483648.0f)) return INT_MIN;
-  if (v >= 2147483648.0f) return INT_MAX;
-  return static_cast<int>(std::floor(v));
-}
-
-inline std::int64_t clampIndex(std::int64_t i, std::int64_t last) {
-  return std::min(std::max(i, std::int64_t{0}), last);
-}
-
-// Bilinear value between p[iy][ix], p[iy][ix + 1], p[iy + 1][ix] and p[iy + 1][ix + 1]
-// with fx, fy in [0, 1). The weights (1 - fx) and (1 - fy) are double while fx and fy
-// multiply in float: this mix of precisions is part of the result.
-inline float bilinear(const float* const* p, std::size_t ix, std::size_t iy, float fx, float fy) {
-  return static_cast<float>((1.0 - fy) * ((1.0 - fx) * p[iy][ix] + fx * p[iy][ix + 1]) +
-                            fy * ((1.0 - fx) * p[iy + 1][ix] + fx * p[iy + 1][ix + 1]));
-}
-
-// Linear value between a and b at f in [0, 1), weight (1 - f) in double.
-inline float linear(float a, float b, float f) {
-  return static_cast<float>((1.0 - f) * a + f * b);
-}
 
 // Where a crop window lies over its source. Patch sample (r, c) lies over source
 // sample (y0 + r, x0 + c); the copied part is patch columns [cS, cE) and rows [rS, rE).
@@ -243,23 +221,13 @@ void ImageContent::interpolate(ImageContent* source, float x, float y, float a11
     std::fill_n(floatGray[0], size, 0.0f);
     return;
   }
-  const float* const* s = source->floatGray;
-  const std::int64_t srcW = source->width, srcH = source->height;
+  const SourcePlane plane{source->floatGray, source->width, source->height};
   const std::int64_t hw = width / 2 - (width % 2 == 0 ? 1 : 0);
   const std::int64_t hh = height / 2 - (height % 2 == 0 ? 1 : 0);
   for (std::int64_t i = -hh; i <= hh; ++i) {
-    float* row = floatGray[hh + i];
-    for (std::int64_t j = -hw; j <= hw; ++j) {
-      const float fj = static_cast<float>(j), fi = static_cast<float>(i);
-      const float X = x + a11 * fj + a12 * fi;
-      const float Y = y + a21 * fj + a22 * fi;
-      const int ix = floorToInt(X), iy = floorToInt(Y);
-      if (ix >= 0 && ix < srcW - 1 && iy >= 0 && iy < srcH - 1) {
-        row[hw + j] = bilinear(s, ix, iy, X - ix, Y - iy);
-      } else {
-        row[hw + j] = s[clampIndex(iy, srcH - 1)][clampIndex(ix, srcW - 1)];
-      }
-    }
+    const float fi = static_cast<float>(i);
+    const AffineRow row{x, y, a11, a21, a12 * fi, a22 * fi, -hw, 2 * hw + 1};
+    resampleAffineRow(plane, row, floatGray[hh + i]);
   }
 }
 

@@ -1,0 +1,197 @@
+// Affine resampling of one destination row: the plain loop and its AVX2 and AVX-512
+// forms. The vector forms compute positions, floors and the bilinear formula lane by
+// lane with the plain loop's operations (no fused multiply-add, double where it is
+// double), gather the four neighbours, and leave the samples whose neighbours are not
+// all inside the source to the plain formula.
+#include <regdesc/image/affine_resampling.h>
+
+// GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics
+// as "may be used uninitialized" once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <regdesc/image/sample_arithmetic.h>
+#include <regdesc/support/simd_level.h>
+
+namespace regdesc {
+
+namespace {
+
+// Sources whose samples a vector path may address as one block: rows stored one after
+// another, 32-bit sample indices, and sides that floats hold exactly.
+constexpr std::int64_t max_vector_side = std::int64_t{1} << 24;
+constexpr std::int64_t max_vector_samples = (std::int64_t{1} << 31) - 1;
+
+bool vectorPathFits(const SourcePlane& s, const AffineRow& r) {
+  if (s.width < 2 || s.height < 2 || s.width >= max_vector_side || s.height >= max_vector_side)
+    return false;
+  if (s.width * s.height > max_vector_samples) return false;
+  if (s.rows[s.height - 1] != s.rows[0] + (s.height - 1) * s.width) return false;
+  const std::int64_t lastColumn = r.firstColumn + r.count - 1;
+  return r.firstColumn > -max_vector_side && lastColumn < max_vector_side;
+}
+
+// One sample by the plain formula.
+inline float sampleAt(const SourcePlane& s, float X, float Y) {
+  const int ix = floorToInt(X), iy = floorToInt(Y);
+  if (ix >= 0 && ix < s.width - 1 && iy >= 0 && iy < s.height - 1)
+    return bilinear(s.rows, ix, iy, X - ix, Y - iy);
+  return s.rows[clampIndex(iy, s.height - 1)][clampIndex(ix, s.width - 1)];
+}
+
+// Lanes 4h .. 4h + 3 of v, in double.
+__attribute__((target("avx2"))) inline __m256d halfInDouble8(__m256 v, int h) {
+  return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+}
+
+// Lanes 8h .. 8h + 7 of v, in double.
+__attribute__((target("avx512f"))) inline __m512d halfInDouble16(__m512 v, int h) {
+  const __m256 half = h == 0 ? _mm512_castps512_ps256(v)
+                             : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+  return _mm512_cvtps_pd(half);
+}
+
+__attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const AffineRow& r,
+                                                  float* out) {
+  const float* base = s.rows[0];
+  const __m256 x = _mm256_set1_ps(r.x), y = _mm256_set1_ps(r.y);
+  const __m256 a11 = _mm256_set1_ps(r.a11), a21 = _mm256_set1_ps(r.a21);
+  const __m256 a12i = _mm256_set1_ps(r.a12i), a22i = _mm256_set1_ps(r.a22i);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 lastX = _mm256_set1_ps(static_cast<float>(s.width - 1));
+  const __m256 lastY = _mm256_set1_ps(static_cast<float>(s.height - 1));
+  const __m256i stride = _mm256_set1_epi32(static_cast<int>(s.width));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256d one = _mm256_set1_pd(1.0);
+  alignas(32) float values[8], xs[8], ys[8];
+  for (std::int64_t k = 0; k < r.count; k += 8) {
+    const int active = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
+    const int j = static_cast<int>(r.firstColumn + k);
+    const __m256 fj = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
+    const __m256 X = _mm256_add_ps(_mm256_add_ps(x, _mm256_mul_ps(a11, fj)), a12i);
+    const __m256 Y = _mm256_add_ps(_mm256_add_ps(y, _mm256_mul_ps(a21, fj)), a22i);
+    const __m256 Xf = _mm256_floor_ps(X), Yf = _mm256_floor_ps(Y);
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(Xf, zero, _CMP_GE_OQ), _mm256_cmp_ps(Xf, lastX, _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(Yf, zero, _CMP_GE_OQ), _mm256_cmp_ps(Yf, lastY, _CMP_LT_OQ)));
+    const __m256i index = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_cvttps_epi32(Yf), stride), _mm256_cvttps_epi32(Xf));
+    const __m256 p00 = _mm256_mask_i32gather_ps(zero, base, index, inside, 4);
+    const __m256 p01 = _mm256_mask_i32gather_ps(zero, base + 1, index, inside, 4);
+    const __m256 p10 = _mm256_mask_i32gather_ps(zero, base + s.width, index, inside, 4);
+    const __m256 p11 = _mm256_mask_i32gather_ps(zero, base + s.width + 1, index, inside, 4);
+    const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
+    const __m256 right = _mm256_mul_ps(fx, p01);        // float products, as in the formula
+    const __m256 lowerRight = _mm256_mul_ps(fx, p11);
+    __m128 halves[2];
+    for (int h = 0; h < 2; ++h) {
+      auto part = [h](__m256 v) __attribute__((target("avx2"))) { return halfInDouble8(v, h); };
+      const __m256d dfx = part(fx), dfy = part(fy);
+      const __m256d leftWeight = _mm256_sub_pd(one, dfx);
+      const __m256d top = _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p00)), part(right));
+      const __m256d bottom =
+          _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p10)), part(lowerRight));
+      const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, dfy), top),
+                                          _mm256_mul_pd(dfy, bottom));
+      halves[h] = _mm256_cvtpd_ps(value);
+    }
+    _mm256_store_ps(values, _mm256_set_m128(halves[1], halves[0]));
+    const int insideLanes = _mm256_movemask_ps(inside);
+    if ((insideLanes & ((1 << active) - 1)) != (1 << active) - 1) {
+      _mm256_store_ps(xs, X);
+      _mm256_store_ps(ys, Y);
+      for (int lane = 0; lane < active; ++lane)
+        if ((insideLanes & (1 << lane)) == 0) values[lane] = sampleAt(s, xs[lane], ys[lane]);
+    }
+    for (int lane = 0; lane < active; ++lane) out[k + lane] = values[lane];
+  }
+}
+
+__attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, const AffineRow& r,
+                                                      float* out) {
+  const float* base = s.rows[0];
+  const __m512 x = _mm512_set1_ps(r.x), y = _mm512_set1_ps(r.y);
+  const __m512 a11 = _mm512_set1_ps(r.a11), a21 = _mm512_set1_ps(r.a21);
+  const __m512 a12i = _mm512_set1_ps(r.a12i), a22i = _mm512_set1_ps(r.a22i);
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 lastX = _mm512_set1_ps(static_cast<float>(s.width - 1));
+  const __m512 lastY = _mm512_set1_ps(static_cast<float>(s.height - 1));
+  const __m512i stride = _mm512_set1_epi32(static_cast<int>(s.width));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512d one = _mm512_set1_pd(1.0);
+  for (std::int64_t k = 0; k < r.count; k += 16) {
+    const int left = static_cast<int>(r.count - k < 16 ? r.count - k : 16);
+    const __mmask16 active = static_cast<__mmask16>((1u << left) - 1);
+    const int j = static_cast<int>(r.firstColumn + k);
+    const __m512 fj = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lanes));
+    const __m512 X = _mm512_add_ps(_mm512_add_ps(x, _mm512_mul_ps(a11, fj)), a12i);
+    const __m512 Y = _mm512_add_ps(_mm512_add_ps(y, _mm512_mul_ps(a21, fj)), a22i);
+    const __m512 Xf = _mm512_roundscale_ps(X, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512 Yf = _mm512_roundscale_ps(Y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __mmask16 inside = _mm512_mask_cmp_ps_mask(active, Xf, zero, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, Xf, lastX, _CMP_LT_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, Yf, zero, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask(inside, Yf, lastY, _CMP_LT_OQ);
+    // The floors clamped into the source (max puts NaN at 0, as the plain floor's
+    // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
+    const __m512 Xc = _mm512_min_ps(_mm512_max_ps(Xf, zero), lastX);
+    const __m512 Yc = _mm512_min_ps(_mm512_max_ps(Yf, zero), lastY);
+    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(Yc), stride),
+                                           _mm512_cvttps_epi32(Xc));
+    const __m512 p00 = _mm512_mask_i32gather_ps(zero, active, index, base, 4);
+    if (inside == 0) {
+      _mm512_mask_storeu_ps(out + k, active, p00);
+      continue;
+    }
+    const __m512 p01 = _mm512_mask_i32gather_ps(zero, inside, index, base + 1, 4);
+    const __m512 p10 = _mm512_mask_i32gather_ps(zero, inside, index, base + s.width, 4);
+    const __m512 p11 = _mm512_mask_i32gather_ps(zero, inside, index, base + s.width + 1, 4);
+    const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
+    const __m512 right = _mm512_mul_ps(fx, p01);  // float products, as in the formula
+    const __m512 lowerRight = _mm512_mul_ps(fx, p11);
+    __m256 halves[2];
+    for (int h = 0; h < 2; ++h) {
+      auto part = [h](__m512 v) __attribute__((target("avx512f"))) {
+        return halfInDouble16(v, h);
+      };
+      const __m512d dfx = part(fx), dfy = part(fy);
+      const __m512d leftWeight = _mm512_sub_pd(one, dfx);
+      const __m512d top = _mm512_add_pd(_mm512_mul_pd(leftWeight, part(p00)), part(right));
+      const __m512d bottom =
+          _mm512_add_pd(_mm512_mul_pd(leftWeight, part(p10)), part(lowerRight));
+      const __m512d value = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, dfy), top),
+                                          _mm512_mul_pd(dfy, bottom));
+      halves[h] = _mm512_cvtpd_ps(value);
+    }
+    const __m512 bilinearValues = _mm512_castpd_ps(_mm512_insertf64x4(
+        _mm512_castps_pd(_mm512_castps256_ps512(halves[0])), _mm256_castps_pd(halves[1]), 1));
+    _mm512_mask_storeu_ps(out + k, active, _mm512_mask_blend_ps(inside, p00, bilinearValues));
+  }
+}
+
+}  // namespace
+
+void resampleAffineRowPlain(const SourcePlane& s, const AffineRow& r, float* out) {
+  for (std::int64_t k = 0; k < r.count; ++k) {
+    const float fj = static_cast<float>(r.firstColumn + k);
+    const float X = r.x + r.a11 * fj + r.a12i;
+    const float Y = r.y + r.a21 * fj + r.a22i;
+    out[k] = sampleAt(s, X, Y);
+  }
+}
+
+void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out) {
+  const SimdLevel level = simdLevel();
+  if (level >= SimdLevel::avx2 && vectorPathFits(s, r)) {
+    if (level == SimdLevel::avx512)
+      resampleRow16(s, r, out);
+    else
+      resampleRow8(s, r, out);
+    return;
+  }
+  resampleAffineRowPlain(s, r, out);
+}
+
+}  // namespace regdesc
