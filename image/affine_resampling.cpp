@@ -12,6 +12,9 @@
 #endif
 #include <immintrin.h>
 
+#include <cmath>
+#include <numbers>
+
 #include <regdesc/image/sample_arithmetic.h>
 #include <regdesc/support/simd_level.h>
 
@@ -25,7 +28,7 @@ constexpr std::int64_t max_vector_side = std::int64_t{1} << 24;
 constexpr std::int64_t max_vector_samples = (std::int64_t{1} << 31) - 1;
 
 bool vectorPathFits(const SourcePlane& s, const AffineRow& r) {
-  if (s.width < 2 || s.height < 2 || s.width >= max_vector_side || s.height >= max_vector_side)
+  if (s.transposed || s.width < 2 || s.height < 2 || s.width >= max_vector_side || s.height >= max_vector_side)
     return false;
   if (s.width * s.height > max_vector_samples) return false;
   if (s.rows[s.height - 1] != s.rows[0] + (s.height - 1) * s.width) return false;
@@ -36,6 +39,11 @@ bool vectorPathFits(const SourcePlane& s, const AffineRow& r) {
 // One sample by the plain formula.
 inline float sampleAt(const SourcePlane& s, float X, float Y) {
   const int ix = floorToInt(X), iy = floorToInt(Y);
+  if (s.transposed) {
+    if (ix >= 0 && ix < s.width - 1 && iy >= 0 && iy < s.height - 1)
+      return bilinearTransposed(s.rows, ix, iy, X - ix, Y - iy);
+    return s.rows[clampIndex(ix, s.width - 1)][clampIndex(iy, s.height - 1)];
+  }
   if (ix >= 0 && ix < s.width - 1 && iy >= 0 && iy < s.height - 1)
     return bilinear(s.rows, ix, iy, X - ix, Y - iy);
   return s.rows[clampIndex(iy, s.height - 1)][clampIndex(ix, s.width - 1)];
@@ -46,11 +54,13 @@ __attribute__((target("avx2"))) inline __m256d halfInDouble8(__m256 v, int h) {
   return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
 }
 
-// Lanes 8h .. 8h + 7 of v, in double.
-__attribute__((target("avx512f"))) inline __m512d halfInDouble16(__m512 v, int h) {
-  const __m256 half = h == 0 ? _mm512_castps512_ps256(v)
-                             : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
-  return _mm512_cvtps_pd(half);
+// Lanes 8h .. 8h + 7 of v.
+__attribute__((target("avx512f"))) inline __m256 halfOf16(__m512 v, int h) {
+  return h == 0 ? _mm512_castps512_ps256(v)
+                : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+__attribute__((target("avx512f"))) inline __m256i halfOf16(__m512i v, int h) {
+  return h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1);
 }
 
 __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const AffineRow& r,
@@ -140,34 +150,44 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
     const __m512 Yc = _mm512_min_ps(_mm512_max_ps(Yf, zero), lastY);
     const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(Yc), stride),
                                            _mm512_cvttps_epi32(Xc));
-    const __m512 p00 = _mm512_mask_i32gather_ps(zero, active, index, base, 4);
+    __m512 clamped = zero;
+    if (inside != active) clamped = _mm512_mask_i32gather_ps(zero, active, index, base, 4);
     if (inside == 0) {
-      _mm512_mask_storeu_ps(out + k, active, p00);
+      _mm512_mask_storeu_ps(out + k, active, clamped);
       continue;
     }
-    const __m512 p01 = _mm512_mask_i32gather_ps(zero, inside, index, base + 1, 4);
-    const __m512 p10 = _mm512_mask_i32gather_ps(zero, inside, index, base + s.width, 4);
-    const __m512 p11 = _mm512_mask_i32gather_ps(zero, inside, index, base + s.width + 1, 4);
     const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
-    const __m512 right = _mm512_mul_ps(fx, p01);  // float products, as in the formula
-    const __m512 lowerRight = _mm512_mul_ps(fx, p11);
     __m256 halves[2];
     for (int h = 0; h < 2; ++h) {
-      auto part = [h](__m512 v) __attribute__((target("avx512f"))) {
-        return halfInDouble16(v, h);
-      };
-      const __m512d dfx = part(fx), dfy = part(fy);
+      // Each neighbour pair (left, right) is one 64-bit element: half the gathered
+      // elements of four single gathers. Only lanes inside read them, so the right
+      // neighbour and the row below exist.
+      const __mmask8 pairs = static_cast<__mmask8>(inside >> (8 * h));
+      const __m256i laneIndex = halfOf16(index, h);
+      const __m512i top = _mm512_castpd_si512(_mm512_mask_i32gather_pd(
+          _mm512_setzero_pd(), pairs, laneIndex, base, 4));
+      const __m512i bottom = _mm512_castpd_si512(_mm512_mask_i32gather_pd(
+          _mm512_setzero_pd(), pairs, laneIndex, base + s.width, 4));
+      const __m256 p00 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
+      const __m256 p01 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(top, 32)));
+      const __m256 p10 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(bottom));
+      const __m256 p11 =
+          _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(bottom, 32)));
+      const __m256 fxh = halfOf16(fx, h);
+      const __m512d dfx = _mm512_cvtps_pd(fxh), dfy = _mm512_cvtps_pd(halfOf16(fy, h));
+      const __m512d right = _mm512_cvtps_pd(_mm256_mul_ps(fxh, p01));  // float products
+      const __m512d lowerRight = _mm512_cvtps_pd(_mm256_mul_ps(fxh, p11));
       const __m512d leftWeight = _mm512_sub_pd(one, dfx);
-      const __m512d top = _mm512_add_pd(_mm512_mul_pd(leftWeight, part(p00)), part(right));
-      const __m512d bottom =
-          _mm512_add_pd(_mm512_mul_pd(leftWeight, part(p10)), part(lowerRight));
-      const __m512d value = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, dfy), top),
-                                          _mm512_mul_pd(dfy, bottom));
+      const __m512d topValue = _mm512_add_pd(_mm512_mul_pd(leftWeight, _mm512_cvtps_pd(p00)), right);
+      const __m512d bottomValue =
+          _mm512_add_pd(_mm512_mul_pd(leftWeight, _mm512_cvtps_pd(p10)), lowerRight);
+      const __m512d value = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, dfy), topValue),
+                                          _mm512_mul_pd(dfy, bottomValue));
       halves[h] = _mm512_cvtpd_ps(value);
     }
     const __m512 bilinearValues = _mm512_castpd_ps(_mm512_insertf64x4(
         _mm512_castps_pd(_mm512_castps256_ps512(halves[0])), _mm256_castps_pd(halves[1]), 1));
-    _mm512_mask_storeu_ps(out + k, active, _mm512_mask_blend_ps(inside, p00, bilinearValues));
+    _mm512_mask_storeu_ps(out + k, active, _mm512_mask_blend_ps(inside, clamped, bilinearValues));
   }
 }
 
@@ -179,6 +199,23 @@ void resampleAffineRowPlain(const SourcePlane& s, const AffineRow& r, float* out
     const float X = r.x + r.a11 * fj + r.a12i;
     const float Y = r.y + r.a21 * fj + r.a22i;
     out[k] = sampleAt(s, X, Y);
+  }
+}
+
+AffineMatrix rotationMatrix(float sx, float sy, float angle) {
+  const double theta = angle * 2 * std::numbers::pi / 360;  // double, as the matrix below
+  return {static_cast<float>(std::cos(theta) / sx), static_cast<float>(std::sin(theta) / sy),
+          static_cast<float>(-std::sin(theta) / sx), static_cast<float>(std::cos(theta) / sy)};
+}
+
+void resampleAffine(const SourcePlane& source, float x, float y, const AffineMatrix& m,
+                    float* const* rows, std::int64_t width, std::int64_t height) {
+  const std::int64_t hw = width / 2 - (width % 2 == 0 ? 1 : 0);
+  const std::int64_t hh = height / 2 - (height % 2 == 0 ? 1 : 0);
+  for (std::int64_t i = -hh; i <= hh; ++i) {
+    const float fi = static_cast<float>(i);
+    const AffineRow row{x, y, m.a11, m.a21, m.a12 * fi, m.a22 * fi, -hw, 2 * hw + 1};
+    resampleAffineRow(source, row, rows[hh + i]);
   }
 }
 

@@ -222,25 +222,15 @@ void ImageContent::interpolate(ImageContent* source, float x, float y, float a11
     return;
   }
   const SourcePlane plane{source->floatGray, source->width, source->height};
-  const std::int64_t hw = width / 2 - (width % 2 == 0 ? 1 : 0);
-  const std::int64_t hh = height / 2 - (height % 2 == 0 ? 1 : 0);
-  for (std::int64_t i = -hh; i <= hh; ++i) {
-    const float fi = static_cast<float>(i);
-    const AffineRow row{x, y, a11, a21, a12 * fi, a22 * fi, -hw, 2 * hw + 1};
-    resampleAffineRow(plane, row, floatGray[hh + i]);
-  }
+  resampleAffine(plane, x, y, {a11, a12, a21, a22}, floatGray, width, height);
 }
 
 // angle in degrees. A destination column step moves 1/sx along (cos, -sin) in the
 // source, a row step 1/sy along (sin, cos).
 void ImageContent::interpolate(ImageContent* source, float x, float y, float sx, float sy,
                                float angle) {
-  const double theta = angle * 2 * std::numbers::pi / 360;  // double, as the matrix below
-  const float a11 = static_cast<float>(std::cos(theta) / sx);
-  const float a12 = static_cast<float>(std::sin(theta) / sy);
-  const float a21 = static_cast<float>(-std::sin(theta) / sx);
-  const float a22 = static_cast<float>(std::cos(theta) / sy);
-  interpolate(source, x, y, a11, a12, a21, a22);
+  const AffineMatrix m = rotationMatrix(sx, sy, angle);
+  interpolate(source, x, y, m.a11, m.a12, m.a21, m.a22);
 }
 
 // Destination (r, c) is the source at X = c fx, Y = r fy: bilinear inside, linear along

@@ -30,6 +30,13 @@ inline float bilinear(const float* const* p, std::size_t ix, std::size_t iy, flo
                             fy * ((1.0 - fx) * p[iy + 1][ix] + fx * p[iy + 1][ix + 1]));
 }
 
+// The same value from a plane stored column by column (sample (x, y) at p[x][y]).
+inline float bilinearTransposed(const float* const* p, std::size_t ix, std::size_t iy, float fx,
+                                float fy) {
+  return static_cast<float>((1.0 - fy) * ((1.0 - fx) * p[ix][iy] + fx * p[ix + 1][iy]) +
+                            fy * ((1.0 - fx) * p[ix][iy + 1] + fx * p[ix + 1][iy + 1]));
+}
+
 // Linear value between a and b at f in [0, 1), weight (1 - f) in double.
 inline float linear(float a, float b, float f) {
   return static_cast<float>((1.0 - f) * a + f * b);
