@@ -75,47 +75,57 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(s.width));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d one = _mm256_set1_pd(1.0);
-  alignas(32) float values[8], xs[8], ys[8];
+  alignas(32) float values[8];
   for (std::int64_t k = 0; k < r.count; k += 8) {
-    const int active = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
+    const int left = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
+    const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes));
     const int j = static_cast<int>(r.firstColumn + k);
     const __m256 fj = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
     const __m256 X = _mm256_add_ps(_mm256_add_ps(x, _mm256_mul_ps(a11, fj)), a12i);
     const __m256 Y = _mm256_add_ps(_mm256_add_ps(y, _mm256_mul_ps(a21, fj)), a22i);
     const __m256 Xf = _mm256_floor_ps(X), Yf = _mm256_floor_ps(Y);
     const __m256 inside = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(Xf, zero, _CMP_GE_OQ), _mm256_cmp_ps(Xf, lastX, _CMP_LT_OQ)),
+        _mm256_and_ps(active, _mm256_and_ps(_mm256_cmp_ps(Xf, zero, _CMP_GE_OQ),
+                                            _mm256_cmp_ps(Xf, lastX, _CMP_LT_OQ))),
         _mm256_and_ps(_mm256_cmp_ps(Yf, zero, _CMP_GE_OQ), _mm256_cmp_ps(Yf, lastY, _CMP_LT_OQ)));
-    const __m256i index = _mm256_add_epi32(
-        _mm256_mullo_epi32(_mm256_cvttps_epi32(Yf), stride), _mm256_cvttps_epi32(Xf));
-    const __m256 p00 = _mm256_mask_i32gather_ps(zero, base, index, inside, 4);
-    const __m256 p01 = _mm256_mask_i32gather_ps(zero, base + 1, index, inside, 4);
-    const __m256 p10 = _mm256_mask_i32gather_ps(zero, base + s.width, index, inside, 4);
-    const __m256 p11 = _mm256_mask_i32gather_ps(zero, base + s.width + 1, index, inside, 4);
-    const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
-    const __m256 right = _mm256_mul_ps(fx, p01);        // float products, as in the formula
-    const __m256 lowerRight = _mm256_mul_ps(fx, p11);
-    __m128 halves[2];
-    for (int h = 0; h < 2; ++h) {
-      auto part = [h](__m256 v) __attribute__((target("avx2"))) { return halfInDouble8(v, h); };
-      const __m256d dfx = part(fx), dfy = part(fy);
-      const __m256d leftWeight = _mm256_sub_pd(one, dfx);
-      const __m256d top = _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p00)), part(right));
-      const __m256d bottom =
-          _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p10)), part(lowerRight));
-      const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, dfy), top),
-                                          _mm256_mul_pd(dfy, bottom));
-      halves[h] = _mm256_cvtpd_ps(value);
+    // The floors clamped into the source (max puts NaN at 0, as the plain floor's
+    // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
+    const __m256 Xc = _mm256_min_ps(_mm256_max_ps(Xf, zero), lastX);
+    const __m256 Yc = _mm256_min_ps(_mm256_max_ps(Yf, zero), lastY);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(Yc), stride),
+                                           _mm256_cvttps_epi32(Xc));
+    const __m256 outside = _mm256_andnot_ps(inside, active);
+    __m256 result = zero;
+    if (_mm256_movemask_ps(outside) != 0)
+      result = _mm256_mask_i32gather_ps(zero, base, index, outside, 4);
+    if (_mm256_movemask_ps(inside) != 0) {
+      const __m256 p00 = _mm256_mask_i32gather_ps(zero, base, index, inside, 4);
+      const __m256 p01 = _mm256_mask_i32gather_ps(zero, base + 1, index, inside, 4);
+      const __m256 p10 = _mm256_mask_i32gather_ps(zero, base + s.width, index, inside, 4);
+      const __m256 p11 = _mm256_mask_i32gather_ps(zero, base + s.width + 1, index, inside, 4);
+      const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
+      const __m256 right = _mm256_mul_ps(fx, p01);  // float products, as in the formula
+      const __m256 lowerRight = _mm256_mul_ps(fx, p11);
+      __m128 halves[2];
+      for (int h = 0; h < 2; ++h) {
+        auto part = [h](__m256 v) __attribute__((target("avx2"))) { return halfInDouble8(v, h); };
+        const __m256d dfx = part(fx), dfy = part(fy);
+        const __m256d leftWeight = _mm256_sub_pd(one, dfx);
+        const __m256d top = _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p00)), part(right));
+        const __m256d bottom =
+            _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p10)), part(lowerRight));
+        const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, dfy), top),
+                                            _mm256_mul_pd(dfy, bottom));
+        halves[h] = _mm256_cvtpd_ps(value);
+      }
+      result = _mm256_blendv_ps(result, _mm256_set_m128(halves[1], halves[0]), inside);
     }
-    _mm256_store_ps(values, _mm256_set_m128(halves[1], halves[0]));
-    const int insideLanes = _mm256_movemask_ps(inside);
-    if ((insideLanes & ((1 << active) - 1)) != (1 << active) - 1) {
-      _mm256_store_ps(xs, X);
-      _mm256_store_ps(ys, Y);
-      for (int lane = 0; lane < active; ++lane)
-        if ((insideLanes & (1 << lane)) == 0) values[lane] = sampleAt(s, xs[lane], ys[lane]);
+    if (left == 8) {
+      _mm256_storeu_ps(out + k, result);
+    } else {
+      _mm256_store_ps(values, result);
+      for (int lane = 0; lane < left; ++lane) out[k + lane] = values[lane];
     }
-    for (int lane = 0; lane < active; ++lane) out[k + lane] = values[lane];
   }
 }
 
