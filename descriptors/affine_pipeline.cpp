@@ -2,9 +2,13 @@
 // records and the loop over a region list.
 #include <regdesc/descriptors/affine_pipeline.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <mutex>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include <regdesc/descriptors/descriptor_dispatch.h>
 #include <regdesc/descriptors/orientation.h>
@@ -12,6 +16,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
+#include <regdesc/support/parallel_tasks.h>
 
 namespace regdesc {
 
@@ -29,8 +34,8 @@ inline bool angleIsGiven(float angle) {
 
 inline bool finite(float v) { return std::isfinite(v); }
 
-void warnSkipped(float x, float y, float s, const char* reason) {
-  std::cerr << "warning: region at (" << x << ", " << y << ") scale " << s
+void warnSkipped(std::ostream& warnings, float x, float y, float s, const char* reason) {
+  warnings << "warning: region at (" << x << ", " << y << ") scale " << s
             << " not normalised (" << reason << "); its descriptor is zeros" << std::endl;
 }
 
@@ -83,28 +88,28 @@ struct NormalisationPlan {
 // one line and gives false.
 bool planNormalisation(ImageContent* image, float x, float y, float s, float angle, float m11,
                        float m12, float m21, float m22, ImageContent* patch, float factor,
-                       NormalisationPlan& plan) {
+                       NormalisationPlan& plan, std::ostream& warnings) {
   if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
       patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
-    std::cerr << "normalizeAffine: needs a float image and a float patch" << std::endl;
+    warnings << "normalizeAffine: needs a float image and a float patch" << std::endl;
     return false;
   }
   if (!(finite(x) && finite(y) && finite(m11) && finite(m12) && finite(m21) && finite(m22))) {
-    warnSkipped(x, y, s, "non-finite position or shape");
+    warnSkipped(warnings, x, y, s, "non-finite position or shape");
     return false;
   }
   if (!(finite(s) && s > 0 && finite(factor) && factor > 0)) {
-    warnSkipped(x, y, s, "scale or factor not positive");
+    warnSkipped(warnings, x, y, s, "scale or factor not positive");
     return false;
   }
   const double determinant = static_cast<double>(m11) * m22 - static_cast<double>(m12) * m21;
   if (!(std::fabs(determinant) > 0)) {
-    warnSkipped(x, y, s, "degenerate ellipse");
+    warnSkipped(warnings, x, y, s, "degenerate ellipse");
     return false;
   }
   const long long n = normalisedSide(s, factor);
   if (n < 0) {
-    warnSkipped(x, y, s, "normalised image too large");
+    warnSkipped(warnings, x, y, s, "normalised image too large");
     return false;
   }
   float c = 1.0f, t = 0.0f;
@@ -121,7 +126,7 @@ bool planNormalisation(ImageContent* image, float x, float y, float s, float ang
   const double reachY = half * (std::fabs(a21) + std::fabs(a22));
   if (x + reachX < 0 || x - reachX > image->width - 1.0 || y + reachY < 0 ||
       y - reachY > image->height - 1.0) {
-    warnSkipped(x, y, s, "outside the image");
+    warnSkipped(warnings, x, y, s, "outside the image");
     return false;
   }
   plan.n = n;
@@ -220,13 +225,41 @@ void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const Nor
   describeNormalised(fill, patch, describe, region, out);
 }
 
+// The outer computeAffineDescriptor with its warning lines sent to warnings.
+void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                    FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
+                    std::ostream& warnings) {
+  if (region == nullptr) return;
+  const float x = region->getX(), y = region->getY();
+  NormalisationPlan plan;
+  if (planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
+                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
+                        plan, warnings) &&
+      plan.n * plan.n <= reused_plane_samples) {
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
+    return;
+  }
+  // Unplannable regions (their line is printed; normalizeAffine prints it again, so it
+  // is not asked) and large ones.
+  float step = 1.0f;
+  ImageContent* normalised = nullptr;
+  if (plan.n > 0) {
+    normalised = normalizeAffine(image, x, y, region->getScale(), region->getAngle(),
+                                 region->getMi11(), region->getMi12(), region->getMi21(),
+                                 region->getMi22(), step, patch, factor);
+  }
+  computeAffineDescriptor(normalised, patch, step, describe, region, out);
+  delete normalised;
+}
+
 }  // namespace
 
 ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
                               float m11, float m12, float m21, float m22, float& step,
                               ImageContent* patch, float factor) {
   NormalisationPlan plan;
-  if (!planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan))
+  if (!planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan,
+                         std::cerr))
     return nullptr;
   const unsigned side = static_cast<unsigned>(plan.n);
   auto* normalised = new ImageContent(side, side, "float");
@@ -253,27 +286,7 @@ void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out, float factor) {
-  if (region == nullptr) return;
-  const float x = region->getX(), y = region->getY();
-  NormalisationPlan plan;
-  if (planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
-                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
-                        plan) &&
-      plan.n * plan.n <= reused_plane_samples) {
-    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
-    return;
-  }
-  // Unplannable regions (their line is printed; normalizeAffine prints it again, so it
-  // is not asked) and large ones.
-  float step = 1.0f;
-  ImageContent* normalised = nullptr;
-  if (plan.n > 0) {
-    normalised = normalizeAffine(image, x, y, region->getScale(), region->getAngle(),
-                                 region->getMi11(), region->getMi12(), region->getMi21(),
-                                 region->getMi22(), step, patch, factor);
-  }
-  computeAffineDescriptor(normalised, patch, step, describe, region, out);
-  delete normalised;
+  describeRegion(image, patch, describe, region, out, factor, std::cerr);
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
@@ -308,16 +321,103 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               const PatchDescriber& describe, float factor,
                               std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
+  computeAffineDescriptors(image, regions, describe, factor, regionOfRecord, progress, 1,
+                           std::cerr);
+}
+
+namespace {
+
+// What one group of consecutive regions gave, kept until the groups before it are done.
+struct GroupRecords {
+  std::vector<FeatureDescriptor*> records;
+  std::vector<std::size_t> regionOfRecord;
+  std::string warnings;
+};
+
+// Hands the groups' progress text and warning lines to their streams in region order,
+// whichever thread finishes a group first: the text is that of one thread.
+class InOrderReport {
+ public:
+  InOrderReport(std::ostream& progress, std::ostream& warnings, std::vector<GroupRecords>& groups,
+                std::size_t regionsPerGroup, std::size_t regions)
+      : progress_(progress),
+        warnings_(warnings),
+        groups_(groups),
+        done_(groups.size(), 0),
+        regionsPerGroup_(regionsPerGroup),
+        regions_(regions) {}
+
+  void groupDone(std::size_t group) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[group] = 1;
+    for (; next_ < done_.size() && done_[next_]; ++next_) {
+      const std::size_t first = next_ * regionsPerGroup_;
+      const std::size_t last = std::min(first + regionsPerGroup_, regions_);
+      // One thread writes each warning as its region is done, before that region's
+      // progress text: the warnings of a group go first.
+      warnings_ << groups_[next_].warnings << std::flush;
+      for (std::size_t i = first; i < last; ++i) {
+        if (i % progress_interval == 0)
+          progress_ << "\rdescriptor " << i << " of " << regions_ << "    " << std::flush;
+      }
+    }
+  }
+
+ private:
+  std::ostream& progress_;
+  std::ostream& warnings_;
+  std::vector<GroupRecords>& groups_;
+  std::mutex mutex_;
+  std::vector<char> done_;
+  std::size_t next_ = 0;
+  std::size_t regionsPerGroup_, regions_;
+};
+
+// Regions a thread takes at a time: small enough to share out unequal regions evenly.
+constexpr std::size_t regions_per_group = 16;
+
+}  // namespace
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
+                              int threads, std::ostream& warnings) {
   initPatchMask(normalised_patch_side);
-  ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
   if (regionOfRecord != nullptr) regionOfRecord->clear();
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
-    if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
-    if (i % progress_interval == 0) {
-      progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+  if (threads <= 1 || regions.size() <= regions_per_group) {
+    ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      describeRegion(image, &patch, describe, regions[i], result, factor, warnings);
+      if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
+      if (i % progress_interval == 0) {
+        progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+      }
+    }
+  } else {
+    const std::size_t count = (regions.size() + regions_per_group - 1) / regions_per_group;
+    std::vector<GroupRecords> groups(count);
+    InOrderReport report(progress, warnings, groups, regions_per_group, regions.size());
+    runParallelTasks(threads, count, [&](std::size_t g) {
+      // Every thread has a patch mask of its own: set it up as on the calling thread.
+      initPatchMask(normalised_patch_side);
+      ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+      GroupRecords& group = groups[g];
+      std::ostringstream groupWarnings;
+      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
+      for (std::size_t i = g * regions_per_group; i < last; ++i) {
+        describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
+        group.regionOfRecord.resize(group.records.size(), i);
+      }
+      group.warnings = groupWarnings.str();
+      report.groupDone(g);
+    });
+    for (GroupRecords& group : groups) {
+      result.insert(result.end(), group.records.begin(), group.records.end());
+      if (regionOfRecord != nullptr)
+        regionOfRecord->insert(regionOfRecord->end(), group.regionOfRecord.begin(),
+                               group.regionOfRecord.end());
     }
   }
   regions = std::move(result);

@@ -175,6 +175,40 @@ TEST_F(RegionPipelineTest, UnusableRegionsKeepTheirLinesWithZeros) {
   EXPECT_EQ(result.err.find("nan"), std::string::npos);
 }
 
+// Regions shared among threads: the files, the progress text and the warning lines (in
+// region order) are those of one thread, for every thread count and descriptor.
+TEST_F(RegionPipelineTest, EveryThreadCountWritesTheSameBytes) {
+  std::ostringstream many;
+  many << "1.0\n230\n";
+  for (int k = 0; k < 230; ++k) {
+    if (k % 37 == 5) {
+      many << -90000 - k << " 28 0.02 0 0.02\n";  // outside: a warning line and zeros
+    } else {
+      const double a = 0.005 + 0.002 * (k % 9), c = 0.004 + 0.003 * (k % 7);
+      many << 5 + (k * 7) % 55 << " " << 4 + (k * 11) % 48 << " " << a << " " << 0.001 * (k % 3)
+           << " " << c << "\n";
+    }
+  }
+  std::ofstream(path("many.regions")) << many.str();
+  for (const char* descriptor : {"sift", "moments", "cc"}) {
+    SCOPED_TRACE(descriptor);
+    const ToolRun single = run({"--threads", "1", "--descriptor", descriptor, "2", path("i.pgm"),
+                                path("many.regions"), path("one")});
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(lines(single.err).size(), 7u) << single.err;
+    for (const char* threads : {"2", "3", "0"}) {
+      SCOPED_TRACE(threads);
+      const ToolRun shared = run({"--threads", threads, "--descriptor", descriptor, "2",
+                                  path("i.pgm"), path("many.regions"), path("shared")});
+      ASSERT_EQ(shared.status, 0) << shared.err;
+      EXPECT_EQ(readFile(path("shared")), readFile(path("one")));
+      EXPECT_EQ(readFile(path("shared.angle")), readFile(path("one.angle")));
+      EXPECT_EQ(shared.out, single.out);
+      EXPECT_EQ(shared.err, single.err);
+    }
+  }
+}
+
 TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
   struct FailureCase {
     const char* name;
