@@ -7,6 +7,8 @@
 #include <iostream>
 #include <vector>
 
+#include <immintrin.h>
+
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gaussian_kernels.h>
 #include <regdesc/support/simd_level.h>
@@ -283,6 +285,64 @@ PassBuffers& passBuffers() {
   return buffers;
 }
 
+// Transposes rows x columns samples (row k at from + k columns) into to: column c at
+// to + c stride. Plain copies, so any order gives the same samples.
+void transposePlain(const float* from, int rows, int columns, float* to, std::size_t stride) {
+  constexpr int tile = 16;
+  for (int k0 = 0; k0 < rows; k0 += tile) {
+    const int k1 = std::min(k0 + tile, rows);
+    for (int c = 0; c < columns; ++c) {
+      float* column = to + static_cast<std::size_t>(c) * stride;
+      for (int k = k0; k < k1; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+    }
+  }
+}
+
+// The same in 8 x 8 tiles held in AVX registers; the ragged edges go the plain way.
+__attribute__((target("avx2"))) void transposeTiles(const float* from, int rows, int columns,
+                                                    float* to, std::size_t stride) {
+  const int fullRows = rows - rows % 8, fullColumns = columns - columns % 8;
+  for (int k0 = 0; k0 < fullRows; k0 += 8) {
+    for (int c0 = 0; c0 < fullColumns; c0 += 8) {
+      __m256 r[8], t[8];
+      for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_ps(from + static_cast<std::size_t>(k0 + i) * columns + c0);
+      for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+      }
+      for (int i = 0; i < 8; i += 4) {
+        r[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        r[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        r[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        r[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+      }
+      for (int i = 0; i < 4; ++i) {
+        t[i] = _mm256_permute2f128_ps(r[i], r[i + 4], 0x20);
+        t[i + 4] = _mm256_permute2f128_ps(r[i], r[i + 4], 0x31);
+      }
+      for (int i = 0; i < 8; ++i)
+        _mm256_storeu_ps(to + static_cast<std::size_t>(c0 + i) * stride + k0, t[i]);
+    }
+  }
+  for (int c = fullColumns; c < columns; ++c) {
+    float* column = to + static_cast<std::size_t>(c) * stride;
+    for (int k = 0; k < fullRows; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+  }
+  if (fullRows < rows)
+    for (int c = 0; c < columns; ++c) {
+      float* column = to + static_cast<std::size_t>(c) * stride;
+      for (int k = fullRows; k < rows; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+    }
+}
+
+void transposeInto(const float* from, int rows, int columns, float* to, std::size_t stride) {
+  if (simdLevel() >= SimdLevel::avx2)
+    transposeTiles(from, rows, columns, to, stride);
+  else
+    transposePlain(from, rows, columns, to, stride);
+}
+
 enum class Lines { columns, rows };
 
 void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst, float* coef) {
@@ -327,29 +387,10 @@ void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst
       b.x[k] = xs + static_cast<std::size_t>(k) * count;
       b.y[k] = ys + static_cast<std::size_t>(k) * count;
     }
-    for (int j = 0; j < count; ++j) {
-      const float* line = src->floatGray[r0 + j];
-      for (int k = 0; k < width; ++k) xs[static_cast<std::size_t>(k) * count + j] = line[k];
-    }
+    // Image planes are one block, row after row.
+    transposeInto(src->floatGray[r0], count, width, xs, static_cast<std::size_t>(count));
     filter(f, b.x.data(), b.y.data(), width, count);
-    for (int j = 0; j < count; ++j) {
-      float* line = dst->floatGray[r0 + j];
-      for (int k = 0; k < width; ++k) line[k] = ys[static_cast<std::size_t>(k) * count + j];
-    }
-  }
-}
-
-// Transposes rows x columns samples (row k at from + k columns) into to, column c at
-// to + c stride + offset.
-void transposeInto(const float* from, int rows, int columns, float* to, std::size_t stride,
-                   std::size_t offset) {
-  constexpr int tile = 16;
-  for (int k0 = 0; k0 < rows; k0 += tile) {
-    const int k1 = std::min(k0 + tile, rows);
-    for (int c = 0; c < columns; ++c) {
-      float* column = to + static_cast<std::size_t>(c) * stride + offset;
-      for (int k = k0; k < k1; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
-    }
+    transposeInto(ys, width, count, dst->floatGray[r0], static_cast<std::size_t>(width));
   }
 }
 
@@ -431,7 +472,7 @@ void smoothTransposed(const float* in, int width, int height, float sigma, float
       b.y[k] = b.samples.data() + static_cast<std::size_t>(k) * count;
     }
     filter(f, b.x.data(), b.y.data(), height, count);
-    transposeInto(b.samples.data(), height, count, work + c0 * column, column, 0);
+    transposeInto(b.samples.data(), height, count, work + c0 * column, column);
   }
   // Along x: in work the rows of the image lie side by side.
   for (int r0 = 0; r0 < height; r0 += block) {
