@@ -1,8 +1,8 @@
 // Affine resampling of one destination row: the plain loop and its AVX2 and AVX-512
 // forms. The vector forms compute positions, floors and the bilinear formula lane by
 // lane with the plain loop's operations (no fused multiply-add, double where it is
-// double), gather the four neighbours, and leave the samples whose neighbours are not
-// all inside the source to the plain formula.
+// double), fetch the four neighbours, and take the clamped nearest sample where the
+// neighbours are not all inside the source, as the plain formula does.
 #include <regdesc/image/affine_resampling.h>
 
 // GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics
@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <regdesc/image/sample_arithmetic.h>
@@ -141,6 +142,8 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
   const __m512i stride = _mm512_set1_epi32(static_cast<int>(s.width));
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512d one = _mm512_set1_pd(1.0);
+  alignas(64) std::int32_t indices[16];
+  alignas(64) std::uint64_t topPairs[16], bottomPairs[16];
   for (std::int64_t k = 0; k < r.count; k += 16) {
     const int left = static_cast<int>(r.count - k < 16 ? r.count - k : 16);
     const __mmask16 active = static_cast<__mmask16>((1u << left) - 1);
@@ -166,18 +169,20 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
       _mm512_mask_storeu_ps(out + k, active, clamped);
       continue;
     }
+    // Each neighbour pair (left, right) is one 64-bit load, read lane by lane: cheaper
+    // than gathers on processors whose gathers are slow. Lanes outside read the first
+    // pair instead, which always exists; inside, the right neighbour and the row below
+    // exist.
+    _mm512_store_si512(indices, _mm512_maskz_mov_epi32(inside, index));
+    for (int lane = 0; lane < 16; ++lane) {
+      std::memcpy(topPairs + lane, base + indices[lane], sizeof(std::uint64_t));
+      std::memcpy(bottomPairs + lane, base + s.width + indices[lane], sizeof(std::uint64_t));
+    }
     const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
     __m256 halves[2];
     for (int h = 0; h < 2; ++h) {
-      // Each neighbour pair (left, right) is one 64-bit element: half the gathered
-      // elements of four single gathers. Only lanes inside read them, so the right
-      // neighbour and the row below exist.
-      const __mmask8 pairs = static_cast<__mmask8>(inside >> (8 * h));
-      const __m256i laneIndex = halfOf16(index, h);
-      const __m512i top = _mm512_castpd_si512(_mm512_mask_i32gather_pd(
-          _mm512_setzero_pd(), pairs, laneIndex, base, 4));
-      const __m512i bottom = _mm512_castpd_si512(_mm512_mask_i32gather_pd(
-          _mm512_setzero_pd(), pairs, laneIndex, base + s.width, 4));
+      const __m512i top = _mm512_load_si512(topPairs + 8 * h);
+      const __m512i bottom = _mm512_load_si512(bottomPairs + 8 * h);
       const __m256 p00 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
       const __m256 p01 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(top, 32)));
       const __m256 p10 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(bottom));
