@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
 #include <regdesc/image/image_content.h>
@@ -101,5 +102,31 @@ void BM_SmoothIntoColumns(benchmark::State& state) {
   reportSamples(state);
 }
 BENCHMARK(BM_SmoothIntoColumns)->DenseRange(0, 3);
+
+}  // namespace
+
+namespace {
+
+// Gradient magnitude and direction of a 21 x 21 patch (the region pipeline's orientation
+// and descriptor steps), per sample.
+void BM_PatchGradients(benchmark::State& state) {
+  if (!setLevel(state)) return;
+  regdesc::ImageContent patch(21, 21, "float"), magnitude(21, 21, "float"),
+      orientation(21, 21, "float");
+  for (unsigned k = 0; k < patch.size; ++k) {
+    std::uint32_t v = k * 2654435761u;
+    patch.floatGray[0][k] = static_cast<float>((v >> 8) % 256u);
+  }
+  for (auto _ : state) {
+    regdesc::gradAngle(&patch, &magnitude, &orientation);
+    benchmark::DoNotOptimize(orientation.floatGray[0]);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/sample"] = benchmark::Counter(
+      static_cast<double>(patch.size) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  regdesc::capSimdLevel(regdesc::SimdLevel::avx512);
+}
+BENCHMARK(BM_PatchGradients)->DenseRange(0, 3);
 
 }  // namespace
