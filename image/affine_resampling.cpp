@@ -29,10 +29,13 @@ constexpr std::int64_t max_vector_side = std::int64_t{1} << 24;
 constexpr std::int64_t max_vector_samples = (std::int64_t{1} << 31) - 1;
 
 bool vectorPathFits(const SourcePlane& s, const AffineRow& r) {
-  if (s.transposed || s.width < 2 || s.height < 2 || s.width >= max_vector_side || s.height >= max_vector_side)
+  if (s.width < 2 || s.height < 2 || s.width >= max_vector_side || s.height >= max_vector_side)
     return false;
   if (s.width * s.height > max_vector_samples) return false;
-  if (s.rows[s.height - 1] != s.rows[0] + (s.height - 1) * s.width) return false;
+  // Lines (rows, or columns when transposed) one after another.
+  const std::int64_t lines = s.transposed ? s.width : s.height;
+  const std::int64_t lineLength = s.transposed ? s.height : s.width;
+  if (s.rows[lines - 1] != s.rows[0] + (lines - 1) * lineLength) return false;
   const std::int64_t lastColumn = r.firstColumn + r.count - 1;
   return r.firstColumn > -max_vector_side && lastColumn < max_vector_side;
 }
@@ -130,6 +133,10 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
   }
 }
 
+// Columns: the source is stored column by column. A neighbour pair in memory is then
+// (left, below) and (right, below right) instead of (left, right) and (below, below
+// right); the formula is the same.
+template <bool Columns>
 __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, const AffineRow& r,
                                                       float* out) {
   const float* base = s.rows[0];
@@ -139,7 +146,8 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
   const __m512 zero = _mm512_setzero_ps();
   const __m512 lastX = _mm512_set1_ps(static_cast<float>(s.width - 1));
   const __m512 lastY = _mm512_set1_ps(static_cast<float>(s.height - 1));
-  const __m512i stride = _mm512_set1_epi32(static_cast<int>(s.width));
+  const std::int64_t lineLength = Columns ? s.height : s.width;
+  const __m512i stride = _mm512_set1_epi32(static_cast<int>(lineLength));
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512d one = _mm512_set1_pd(1.0);
   alignas(64) std::int32_t indices[16];
@@ -161,33 +169,38 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
     // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
     const __m512 Xc = _mm512_min_ps(_mm512_max_ps(Xf, zero), lastX);
     const __m512 Yc = _mm512_min_ps(_mm512_max_ps(Yf, zero), lastY);
-    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(Yc), stride),
-                                           _mm512_cvttps_epi32(Xc));
+    const __m512i line = _mm512_cvttps_epi32(Columns ? Xc : Yc);
+    const __m512i index =
+        _mm512_add_epi32(_mm512_mullo_epi32(line, stride), _mm512_cvttps_epi32(Columns ? Yc : Xc));
     __m512 clamped = zero;
     if (inside != active) clamped = _mm512_mask_i32gather_ps(zero, active, index, base, 4);
     if (inside == 0) {
       _mm512_mask_storeu_ps(out + k, active, clamped);
       continue;
     }
-    // Each neighbour pair (left, right) is one 64-bit load, read lane by lane: cheaper
-    // than gathers on processors whose gathers are slow. Lanes outside read the first
-    // pair instead, which always exists; inside, the right neighbour and the row below
-    // exist.
+    // Each neighbour pair is one 64-bit load, read lane by lane: cheaper than gathers
+    // on processors whose gathers are slow. Lanes outside read the first pair instead,
+    // which always exists; inside, the right neighbour and the row below exist.
     _mm512_store_si512(indices, _mm512_maskz_mov_epi32(inside, index));
     for (int lane = 0; lane < 16; ++lane) {
       std::memcpy(topPairs + lane, base + indices[lane], sizeof(std::uint64_t));
-      std::memcpy(bottomPairs + lane, base + s.width + indices[lane], sizeof(std::uint64_t));
+      std::memcpy(bottomPairs + lane, base + lineLength + indices[lane], sizeof(std::uint64_t));
     }
     const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
     __m256 halves[2];
     for (int h = 0; h < 2; ++h) {
       const __m512i top = _mm512_load_si512(topPairs + 8 * h);
       const __m512i bottom = _mm512_load_si512(bottomPairs + 8 * h);
-      const __m256 p00 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
-      const __m256 p01 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(top, 32)));
-      const __m256 p10 = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(bottom));
-      const __m256 p11 =
+      // Low and high halves of the two pairs.
+      const __m256 topLow = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
+      const __m256 topHigh =
+          _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(top, 32)));
+      const __m256 bottomLow = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(bottom));
+      const __m256 bottomHigh =
           _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(bottom, 32)));
+      const __m256 p00 = topLow, p11 = bottomHigh;
+      const __m256 p01 = Columns ? bottomLow : topHigh;
+      const __m256 p10 = Columns ? topHigh : bottomLow;
       const __m256 fxh = halfOf16(fx, h);
       const __m512d dfx = _mm512_cvtps_pd(fxh), dfy = _mm512_cvtps_pd(halfOf16(fy, h));
       const __m512d right = _mm512_cvtps_pd(_mm256_mul_ps(fxh, p01));  // float products
@@ -237,11 +250,18 @@ void resampleAffine(const SourcePlane& source, float x, float y, const AffineMat
 void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out) {
   const SimdLevel level = simdLevel();
   if (level >= SimdLevel::avx2 && vectorPathFits(s, r)) {
-    if (level == SimdLevel::avx512)
-      resampleRow16(s, r, out);
-    else
+    if (level == SimdLevel::avx512 && s.transposed) {
+      resampleRow16<true>(s, r, out);
+      return;
+    }
+    if (level == SimdLevel::avx512) {
+      resampleRow16<false>(s, r, out);
+      return;
+    }
+    if (!s.transposed) {
       resampleRow8(s, r, out);
-    return;
+      return;
+    }
   }
   resampleAffineRowPlain(s, r, out);
 }

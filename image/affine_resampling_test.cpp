@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -130,9 +131,16 @@ TEST(AffineResampling, ColumnStoredPlaneGivesTheSameValues) {
       aRows.push_back(a.data() + r * 21);
       bRows.push_back(b.data() + r * 21);
     }
-    resampleAffine(byRows.plane, 18.0f, 11.0f, m, aRows.data(), 21, 21);
-    resampleAffine(transposed, 18.0f, 11.0f, m, bRows.data(), 21, 21);
-    EXPECT_TRUE(sameBits(a, b));
+    {
+      LevelCap cap(SimdLevel::plain);
+      resampleAffine(byRows.plane, 18.0f, 11.0f, m, aRows.data(), 21, 21);
+    }
+    for (const SimdLevel level : availableLevels()) {
+      LevelCap cap(level);
+      std::fill(b.begin(), b.end(), -1.0f);
+      resampleAffine(transposed, 18.0f, 11.0f, m, bRows.data(), 21, 21);
+      EXPECT_TRUE(sameBits(a, b)) << "level " << static_cast<int>(level);
+    }
   }
 }
 
