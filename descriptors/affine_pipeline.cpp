@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
+#include <regdesc/support/in_order_completion.h>
 #include <regdesc/support/parallel_tasks.h>
 
 namespace regdesc {
@@ -334,45 +334,6 @@ struct GroupRecords {
   std::string warnings;
 };
 
-// Hands the groups' progress text and warning lines to their streams in region order,
-// whichever thread finishes a group first: the text is that of one thread.
-class InOrderReport {
- public:
-  InOrderReport(std::ostream& progress, std::ostream& warnings, std::vector<GroupRecords>& groups,
-                std::size_t regionsPerGroup, std::size_t regions)
-      : progress_(progress),
-        warnings_(warnings),
-        groups_(groups),
-        done_(groups.size(), 0),
-        regionsPerGroup_(regionsPerGroup),
-        regions_(regions) {}
-
-  void groupDone(std::size_t group) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_[group] = 1;
-    for (; next_ < done_.size() && done_[next_]; ++next_) {
-      const std::size_t first = next_ * regionsPerGroup_;
-      const std::size_t last = std::min(first + regionsPerGroup_, regions_);
-      // One thread writes each warning as its region is done, before that region's
-      // progress text: the warnings of a group go first.
-      warnings_ << groups_[next_].warnings << std::flush;
-      for (std::size_t i = first; i < last; ++i) {
-        if (i % progress_interval == 0)
-          progress_ << "\rdescriptor " << i << " of " << regions_ << "    " << std::flush;
-      }
-    }
-  }
-
- private:
-  std::ostream& progress_;
-  std::ostream& warnings_;
-  std::vector<GroupRecords>& groups_;
-  std::mutex mutex_;
-  std::vector<char> done_;
-  std::size_t next_ = 0;
-  std::size_t regionsPerGroup_, regions_;
-};
-
 // Regions a thread takes at a time: small enough to share out unequal regions evenly.
 constexpr std::size_t regions_per_group = 16;
 
@@ -398,7 +359,16 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
   } else {
     const std::size_t count = (regions.size() + regions_per_group - 1) / regions_per_group;
     std::vector<GroupRecords> groups(count);
-    InOrderReport report(progress, warnings, groups, regions_per_group, regions.size());
+    // The warnings and progress text of each group, in region order: one thread writes
+    // a region's warning as the region is done, before that region's progress text.
+    InOrderCompletion report(count, [&](std::size_t g) {
+      warnings << groups[g].warnings << std::flush;
+      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
+      for (std::size_t i = g * regions_per_group; i < last; ++i) {
+        if (i % progress_interval == 0)
+          progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+      }
+    });
     runParallelTasks(threads, count, [&](std::size_t g) {
       // Every thread has a patch mask of its own: set it up as on the calling thread.
       initPatchMask(normalised_patch_side);
@@ -411,7 +381,7 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
         group.regionOfRecord.resize(group.records.size(), i);
       }
       group.warnings = groupWarnings.str();
-      report.groupDone(g);
+      report.done(g);
     });
     for (GroupRecords& group : groups) {
       result.insert(result.end(), group.records.begin(), group.records.end());
