@@ -53,6 +53,16 @@ inline float sampleAt(const SourcePlane& s, float X, float Y) {
   return s.rows[clampIndex(iy, s.height - 1)][clampIndex(ix, s.width - 1)];
 }
 
+// Floats 0, 2, .., 14 (evenFloats) or 1, 3, .., 15 (oddFloats) of the 16 in a and b.
+__attribute__((target("avx2"))) inline __m256 evenFloats(__m256 a, __m256 b) {
+  const __m256 mixed = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));  // a0 a2 b0 b2 a4 a6 b4 b6
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+__attribute__((target("avx2"))) inline __m256 oddFloats(__m256 a, __m256 b) {
+  const __m256 mixed = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
 // Lanes 4h .. 4h + 3 of v, in double.
 __attribute__((target("avx2"))) inline __m256d halfInDouble8(__m256 v, int h) {
   return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
@@ -80,6 +90,8 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256d one = _mm256_set1_pd(1.0);
   alignas(32) float values[8];
+  alignas(32) std::int32_t indices[8];
+  alignas(32) float topPairs[16], bottomPairs[16];
   for (std::int64_t k = 0; k < r.count; k += 8) {
     const int left = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
     const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes));
@@ -103,10 +115,19 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
     if (_mm256_movemask_ps(outside) != 0)
       result = _mm256_mask_i32gather_ps(zero, base, index, outside, 4);
     if (_mm256_movemask_ps(inside) != 0) {
-      const __m256 p00 = _mm256_mask_i32gather_ps(zero, base, index, inside, 4);
-      const __m256 p01 = _mm256_mask_i32gather_ps(zero, base + 1, index, inside, 4);
-      const __m256 p10 = _mm256_mask_i32gather_ps(zero, base + s.width, index, inside, 4);
-      const __m256 p11 = _mm256_mask_i32gather_ps(zero, base + s.width + 1, index, inside, 4);
+      // The neighbour pairs (left, right) of each lane, one 64-bit load each, lane by
+      // lane: cheaper than gathers on processors whose gathers are slow. Lanes outside
+      // read the first pair instead, which always exists.
+      _mm256_store_si256(reinterpret_cast<__m256i*>(indices),
+                         _mm256_and_si256(index, _mm256_castps_si256(inside)));
+      for (int lane = 0; lane < 8; ++lane) {
+        std::memcpy(topPairs + 2 * lane, base + indices[lane], 2 * sizeof(float));
+        std::memcpy(bottomPairs + 2 * lane, base + s.width + indices[lane], 2 * sizeof(float));
+      }
+      const __m256 p00 = evenFloats(_mm256_load_ps(topPairs), _mm256_load_ps(topPairs + 8));
+      const __m256 p01 = oddFloats(_mm256_load_ps(topPairs), _mm256_load_ps(topPairs + 8));
+      const __m256 p10 = evenFloats(_mm256_load_ps(bottomPairs), _mm256_load_ps(bottomPairs + 8));
+      const __m256 p11 = oddFloats(_mm256_load_ps(bottomPairs), _mm256_load_ps(bottomPairs + 8));
       const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
       const __m256 right = _mm256_mul_ps(fx, p01);  // float products, as in the formula
       const __m256 lowerRight = _mm256_mul_ps(fx, p11);
