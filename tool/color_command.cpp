@@ -22,11 +22,9 @@
 #include <regdesc/descriptors/color_sift.h>
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/features/ellipse.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/support/general_format.h>
 #include <regdesc/support/in_order_completion.h>
 #include <regdesc/support/parallel_tasks.h>
 #include <regdesc/support/params.h>
@@ -56,41 +54,12 @@ struct ColorRun {
   }
 };
 
-void appendNumber(std::string& text, double value) {
-  char digits[general_format_max_chars];
-  text.append(digits, formatGeneral(digits, value) - digits);
-}
-
-// A number of the region fields; a value that is not finite (a degenerate ellipse) is
-// written as 0 so that no "nan" or "inf" reaches the files (also for the scale in the
-// angle file).
-void appendField(std::string& text, double value) {
-  appendNumber(text, std::isfinite(value) ? value : 0.0);
-}
-
-// "x y a b c" with the ellipse of the record's scale and shape, then " v" per value.
-void appendRecordLine(std::string& text, const FeatureDescriptor& record) {
-  double a, b, c;
-  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
-                      record.getMi22(), a, b, c);
-  appendField(text, record.getX());
-  text += ' ';
-  appendField(text, record.getY());
-  for (const double coefficient : {a, b, c}) {
-    text += ' ';
-    appendField(text, coefficient);
-  }
-  appendValues(text, record.vec, record.vec != nullptr ? record.getSize() : 0);
-  text += '\n';
-}
-
 bool writeColorFiles(const std::string& output, const ColorRun& run) {
   return writeDescriptorFiles(
       output.c_str(), run.length, run.records.size(),
       [&](std::size_t k, std::string& text, std::string& angles) {
-        appendRecordLine(text, *run.records[k]);
-        const float angle = run.angles[k], s = run.records[k]->getScale();
-        appendAngleLine(angles, std::isfinite(angle) ? angle : 0.0f, std::isfinite(s) ? s : 0.0f);
+        appendCommonLine(text, *run.records[k]);
+        appendAngleLine(angles, run.angles[k], run.records[k]->getScale());
       });
 }
 

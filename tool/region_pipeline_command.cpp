@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,14 +130,11 @@ int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& 
   clearNonFinite(records, err);
 
   const int length = records.empty() ? describedLength(describe) : records[0]->getSize();
-  std::ostringstream recordText;
   const bool saved = writeDescriptorFiles(
       line.output.c_str(), length, records.size(),
       [&](std::size_t k, std::string& text, std::string& angles) {
         FeatureDescriptor* record = records[k];
-        recordText.str("");
-        record->writeCommon(recordText);
-        text += recordText.str();
+        appendCommonLine(text, *record);
         appendAngleLine(angles, record->getAngle(), record->getScale());
       });
   deleteDescriptors(records);

@@ -209,6 +209,24 @@ TEST_F(RegionPipelineTest, EveryThreadCountWritesTheSameBytes) {
   }
 }
 
+// A degenerate ellipse has no finite ellipse coefficients: its line says 0 for them, as
+// the classic road's does, and no "nan" reaches the file.
+TEST_F(RegionPipelineTest, DegenerateEllipseWritesNoNonFiniteNumber) {
+  std::ofstream(path("degenerate.regions")) << "1.0\n2\n30 25 0 0 0\n40 30 0.02 0 0.02\n";
+  for (const char* descriptor : {"sift", "moments"}) {
+    SCOPED_TRACE(descriptor);
+    const ToolRun result = run({"--descriptor", descriptor, "2", path("i.pgm"),
+                                path("degenerate.regions"), path("o")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string written = readFile(path("o")) + readFile(path("o.angle"));
+    EXPECT_EQ(written.find("nan"), std::string::npos) << written;
+    EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+    const std::vector<std::string> text = lines(readFile(path("o")));
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text[2].rfind("30 25 0 0 0 ", 0), 0u) << text[2];
+  }
+}
+
 TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
   struct FailureCase {
     const char* name;
