@@ -177,7 +177,7 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
 // Normalised images up to this many samples are built in working memory kept from
 // region to region (two planes of it); larger ones take the allocating road, whose peak
 // is one plane.
-constexpr long long reused_plane_samples = 1LL << 21;
+constexpr long long reused_plane_samples = 1LL << 20;
 
 // Working memory of the region loop, per thread: the resampled plane (which receives
 // the smoothed samples, column by column), the smoothing's intermediate plane, and the
