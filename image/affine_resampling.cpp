@@ -13,7 +13,6 @@
 #include <immintrin.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include <regdesc/image/sample_arithmetic.h>
@@ -51,6 +50,18 @@ inline float sampleAt(const SourcePlane& s, float X, float Y) {
   if (ix >= 0 && ix < s.width - 1 && iy >= 0 && iy < s.height - 1)
     return bilinear(s.rows, ix, iy, X - ix, Y - iy);
   return s.rows[clampIndex(iy, s.height - 1)][clampIndex(ix, s.width - 1)];
+}
+
+// The four float pairs at base + index[0 .. 3], in order, loaded straight into a
+// register.
+__attribute__((target("avx2"))) inline __m256 loadFourPairs(const float* base,
+                                                            const std::int32_t* index) {
+  __m128 q[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + index[2 * k])));
+    q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
+  }
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
 }
 
 // Floats 0, 2, .., 14 (evenFloats) or 1, 3, .., 15 (oddFloats) of the 16 in a and b.
@@ -91,7 +102,6 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
   const __m256d one = _mm256_set1_pd(1.0);
   alignas(32) float values[8];
   alignas(32) std::int32_t indices[8];
-  alignas(32) float topPairs[16], bottomPairs[16];
   for (std::int64_t k = 0; k < r.count; k += 8) {
     const int left = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
     const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes));
@@ -120,14 +130,11 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
       // read the first pair instead, which always exists.
       _mm256_store_si256(reinterpret_cast<__m256i*>(indices),
                          _mm256_and_si256(index, _mm256_castps_si256(inside)));
-      for (int lane = 0; lane < 8; ++lane) {
-        std::memcpy(topPairs + 2 * lane, base + indices[lane], 2 * sizeof(float));
-        std::memcpy(bottomPairs + 2 * lane, base + s.width + indices[lane], 2 * sizeof(float));
-      }
-      const __m256 p00 = evenFloats(_mm256_load_ps(topPairs), _mm256_load_ps(topPairs + 8));
-      const __m256 p01 = oddFloats(_mm256_load_ps(topPairs), _mm256_load_ps(topPairs + 8));
-      const __m256 p10 = evenFloats(_mm256_load_ps(bottomPairs), _mm256_load_ps(bottomPairs + 8));
-      const __m256 p11 = oddFloats(_mm256_load_ps(bottomPairs), _mm256_load_ps(bottomPairs + 8));
+      const __m256 top0 = loadFourPairs(base, indices), top1 = loadFourPairs(base, indices + 4);
+      const __m256 bottom0 = loadFourPairs(base + s.width, indices);
+      const __m256 bottom1 = loadFourPairs(base + s.width, indices + 4);
+      const __m256 p00 = evenFloats(top0, top1), p01 = oddFloats(top0, top1);
+      const __m256 p10 = evenFloats(bottom0, bottom1), p11 = oddFloats(bottom0, bottom1);
       const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
       const __m256 right = _mm256_mul_ps(fx, p01);  // float products, as in the formula
       const __m256 lowerRight = _mm256_mul_ps(fx, p11);
@@ -154,6 +161,21 @@ __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const Af
   }
 }
 
+// The eight float pairs at base + index[0 .. 7], in order, loaded straight into
+// registers.
+__attribute__((target("avx512f"))) inline __m512 loadPairs(const float* base,
+                                                           const std::int32_t* index) {
+  __m128 q[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + index[2 * k])));
+    q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
+  }
+  const __m256 lowHalf = _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
+  const __m256 highHalf = _mm256_insertf128_ps(_mm256_castps128_ps256(q[2]), q[3], 1);
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(lowHalf)),
+                                             _mm256_castps_pd(highHalf), 1));
+}
+
 // Columns: the source is stored column by column. A neighbour pair in memory is then
 // (left, below) and (right, below right) instead of (left, right) and (below, below
 // right); the formula is the same.
@@ -172,7 +194,6 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512d one = _mm512_set1_pd(1.0);
   alignas(64) std::int32_t indices[16];
-  alignas(64) std::uint64_t topPairs[16], bottomPairs[16];
   for (std::int64_t k = 0; k < r.count; k += 16) {
     const int left = static_cast<int>(r.count - k < 16 ? r.count - k : 16);
     const __mmask16 active = static_cast<__mmask16>((1u << left) - 1);
@@ -203,15 +224,11 @@ __attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, cons
     // on processors whose gathers are slow. Lanes outside read the first pair instead,
     // which always exists; inside, the right neighbour and the row below exist.
     _mm512_store_si512(indices, _mm512_maskz_mov_epi32(inside, index));
-    for (int lane = 0; lane < 16; ++lane) {
-      std::memcpy(topPairs + lane, base + indices[lane], sizeof(std::uint64_t));
-      std::memcpy(bottomPairs + lane, base + lineLength + indices[lane], sizeof(std::uint64_t));
-    }
     const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
     __m256 halves[2];
     for (int h = 0; h < 2; ++h) {
-      const __m512i top = _mm512_load_si512(topPairs + 8 * h);
-      const __m512i bottom = _mm512_load_si512(bottomPairs + 8 * h);
+      const __m512i top = _mm512_castps_si512(loadPairs(base, indices + 8 * h));
+      const __m512i bottom = _mm512_castps_si512(loadPairs(base + lineLength, indices + 8 * h));
       // Low and high halves of the two pairs.
       const __m256 topLow = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
       const __m256 topHigh =
