@@ -23,9 +23,7 @@ namespace {
 
 // The helpers below pass vectors by value but are always inlined into the functions
 // compiled for the vector level.
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 inline float plainAngle(float dx, float dy) {
   // Kept in double: atan2 of the float pair, rounded once.

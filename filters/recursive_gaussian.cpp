@@ -121,9 +121,7 @@ constexpr int lines_in_flight = 64;
 
 // The helpers below pass vectors by value but are always inlined into the functions
 // compiled for the vector level, so no call ever crosses an ABI boundary with them.
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 // Lanes lines side by side in one vector value (the compiler splits values wider than
 // the processor's registers into independent registers, which keeps several recursions

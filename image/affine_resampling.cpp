@@ -84,9 +84,6 @@ __attribute__((target("avx512f"))) inline __m256 halfOf16(__m512 v, int h) {
   return h == 0 ? _mm512_castps512_ps256(v)
                 : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
 }
-__attribute__((target("avx512f"))) inline __m256i halfOf16(__m512i v, int h) {
-  return h == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1);
-}
 
 __attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const AffineRow& r,
                                                   float* out) {
