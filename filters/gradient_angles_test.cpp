@@ -98,8 +98,8 @@ TEST(GradientAngles, InPlaceAndTails) {
     std::vector<float> m(n), o(n);
     gradientMagnitudeAndAnglePlain(gx.data(), gy.data(), m.data(), o.data(), n);
     gradientMagnitudeAndAngle(gx.data(), gy.data(), gx.data(), gy.data(), n);
-    EXPECT_EQ(0, std::memcmp(gx.data(), m.data(), n * sizeof(float)));
-    EXPECT_EQ(0, std::memcmp(gy.data(), o.data(), n * sizeof(float)));
+    EXPECT_EQ(gx, m);  // float equality: the same finite values
+    EXPECT_EQ(gy, o);
   }
 }
 

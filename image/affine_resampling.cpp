@@ -58,7 +58,8 @@ __attribute__((target("avx2"))) inline __m256 loadFourPairs(const float* base,
                                                             const std::int32_t* index) {
   __m128 q[2];
   for (int k = 0; k < 2; ++k) {
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + index[2 * k])));
+    const __m128 low = _mm_castsi128_ps(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[2 * k])));
     q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
   }
   return _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
@@ -164,7 +165,8 @@ __attribute__((target("avx512f"))) inline __m512 loadPairs(const float* base,
                                                            const std::int32_t* index) {
   __m128 q[4];
   for (int k = 0; k < 4; ++k) {
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + index[2 * k])));
+    const __m128 low = _mm_castsi128_ps(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[2 * k])));
     q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
   }
   const __m256 lowHalf = _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
