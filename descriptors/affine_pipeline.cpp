@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -152,13 +153,18 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
     return;
   }
 
-  std::vector<float> angles;
-  {
-    ImageContent magnitude(patch->width, patch->width, "float", 0.0f);
-    ImageContent orientation(patch->width, patch->width, "float", 0.0f);
-    gradAngle(patch, &magnitude, &orientation);
-    computeHistAngle(&magnitude, &orientation, angles);
+  // The two gradient images of the patch's width x width, kept per thread and cleared
+  // for every region.
+  thread_local std::unique_ptr<ImageContent> magnitude, orientation;
+  if (magnitude == nullptr || magnitude->width != patch->width) {
+    magnitude = std::make_unique<ImageContent>(patch->width, patch->width, "float");
+    orientation = std::make_unique<ImageContent>(patch->width, patch->width, "float");
   }
+  magnitude->set(0.0f);
+  orientation->set(0.0f);
+  std::vector<float> angles;
+  gradAngle(patch, magnitude.get(), orientation.get());
+  computeHistAngle(magnitude.get(), orientation.get(), angles);
   if (angles.empty()) angles.push_back(0.0f);
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
