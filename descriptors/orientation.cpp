@@ -186,7 +186,7 @@ class DistanceWeights {
 };
 
 // Tables of radii up to this are kept (a few MB if every radius is used); larger
-// radii, rare in practice, compute the weights of the rows they visit.
+// radii use the byte tables below.
 constexpr int cached_radius_limit = 128;
 
 // Each table is built once, by the first thread that needs it, and never changes after:
@@ -196,6 +196,67 @@ const DistanceWeights& distanceWeights(int radius) {
   static std::once_flag built[cached_radius_limit + 1];
   std::call_once(built[radius], [radius] { cache[radius] = std::make_unique<DistanceWeights>(radius); });
   return *cache[radius];
+}
+
+// The gauss_100 indices of one quadrant of the circle of a large radius, a byte each:
+// offsets (i, j) and (|i|, |j|) have the same distance. Built with a quarter of the
+// square roots that visiting the circle once takes; large regions of the same radius
+// then take none.
+class DistanceCodes {
+ public:
+  explicit DistanceCodes(int radius) {
+    halfWidth_.resize(radius + 1);
+    offset_.resize(radius + 1);
+    for (int i = 0; i <= radius; ++i) {
+      offset_[i] = codes_.size();
+      int J = -1;
+      while (J < radius) {
+        const int k = distanceCode(i, J + 1, radius);
+        if (k >= gauss_100_size) break;
+        codes_.push_back(static_cast<unsigned char>(k));
+        ++J;
+      }
+      halfWidth_[i] = J;
+    }
+  }
+  // Largest |j| inside the circle on row offset i, or -1.
+  int halfWidth(long long i) const { return halfWidth_[i < 0 ? -i : i]; }
+  // The weights of row offset i, columns first .. last (inside the circle), into w.
+  void rowWeights(long long i, long long first, long long last, float* w) const {
+    const unsigned char* code = &codes_[offset_[i < 0 ? -i : i]];
+    for (long long j = first; j <= last; ++j) *w++ = gauss_100[code[j < 0 ? -j : j]];
+  }
+  std::size_t bytes() const { return codes_.size(); }
+
+ private:
+  std::vector<int> halfWidth_;
+  std::vector<std::size_t> offset_;
+  std::vector<unsigned char> codes_;
+};
+
+// Byte tables are kept for radii up to this while they take at most
+// distance_codes_budget bytes together; beyond either limit the weights of a row are
+// computed where they are used.
+constexpr int coded_radius_limit = 4096;
+constexpr std::size_t distance_codes_budget = std::size_t{16} << 20;
+
+const DistanceCodes* distanceCodes(int radius) {
+  static std::unique_ptr<DistanceCodes> cache[coded_radius_limit + 1];
+  static std::once_flag built[coded_radius_limit + 1];
+  static std::mutex budget;
+  static std::size_t used = 0;
+  if (radius > coded_radius_limit) return nullptr;
+  std::call_once(built[radius], [radius] {
+    // A quadrant holds fewer than (radius + 1)^2 codes.
+    const std::size_t most = static_cast<std::size_t>(radius + 1) * static_cast<std::size_t>(radius + 1);
+    {
+      std::lock_guard<std::mutex> lock(budget);
+      if (used + most > distance_codes_budget) return;
+      used += most;
+    }
+    cache[radius] = std::make_unique<DistanceCodes>(radius);
+  });
+  return cache[radius].get();
 }
 
 bool validPair(const ImageContent* magnitude, const ImageContent* orientation) {
@@ -242,6 +303,7 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
     static thread_local RowVotes<givenPositions> votes;
     static thread_local std::vector<float> rowWeights;
     const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
+    const DistanceCodes* codes = table == nullptr ? distanceCodes(radius) : nullptr;
     for (long long i = iFirst; i <= iLast; ++i) {
       long long first = jFirst, last = jLast;
       const float* w;
@@ -252,6 +314,14 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         last = std::min(last, J);
         if (first > last) continue;
         w = table->row(i) + first;
+      } else if (codes != nullptr) {
+        const long long J = codes->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        codes->rowWeights(i, first, last, rowWeights.data());
+        w = rowWeights.data();
       } else {
         rowWeights.resize(static_cast<std::size_t>(last - first + 1));
         for (long long j = first; j <= last; ++j) {

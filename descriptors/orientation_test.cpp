@@ -73,7 +73,8 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   fillTestGradients(magnitude, orientation);
   struct Case { int x, y, radius; };
   const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
-                        {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128}};
+                        {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128},
+                        {160, 150, 5000}};  // tables, byte tables, weights computed per row
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius);
     std::vector<float> fast, plain;
