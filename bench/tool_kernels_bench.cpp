@@ -3,6 +3,7 @@
 // iostream formatting it replaces).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,10 +67,12 @@ void BM_OrientationHistogram(benchmark::State& state) {
 }
 BENCHMARK(BM_OrientationHistogram);
 
-// Argument 1: 8-wide vectors where the processor has them; 0: 4-wide only.
+// Argument: the widest vectors the sampler may use (1, 4, 8 or 16); the processor may
+// offer fewer (samplerVectorWidth), and then the run repeats a narrower one.
 void BM_SiftSampling(benchmark::State& state) {
   Example& e = example();
-  useWideVectors(state.range(0) != 0);
+  useVectorWidth(static_cast<int>(state.range(0)));
+  state.counters["width"] = std::min<int>(static_cast<int>(state.range(0)), samplerVectorWidth());
   float vec[sift_length];
   unsigned long long samples = 0;
   for (FeatureDescriptor* record : e.regions) {
@@ -88,9 +91,9 @@ void BM_SiftSampling(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(samples) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  useWideVectors(true);
+  useVectorWidth(16);
 }
-BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1);
+BENCHMARK(BM_SiftSampling)->Arg(1)->Arg(4)->Arg(8)->Arg(16);
 
 std::vector<unsigned char> sampleDescriptor() {
   std::vector<unsigned char> values(sift_length);

@@ -1,5 +1,6 @@
-// Fast SIFT-grid sampling: grid positions a row at a time, bin shares four samples at a
-// time with SSE2, additions in sample order on a padded histogram.
+// Fast SIFT-grid sampling: grid positions a row at a time, bin shares four, eight or
+// sixteen samples at a time (SSE2, AVX2, AVX-512, chosen at run time), additions in
+// sample order on a padded histogram.
 #include <regdesc/descriptors/sift_grid_sampler.h>
 
 #include <algorithm>
@@ -43,9 +44,10 @@ struct SamplerScratch {
   std::vector<int> bin;                          // where they go: two per sample
   void resize(int columns) {
     const std::size_t n = static_cast<std::size_t>(columns);
-    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 8);
-    share.resize(8 * (n + 8));  // room for a last group of 8
-    bin.resize(2 * (n + 8));
+    // Room for a last group of 16 samples.
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 16);
+    share.resize(8 * (n + 16));
+    bin.resize(2 * (n + 16));
   }
 };
 
@@ -253,9 +255,167 @@ __attribute__((target("avx2"))) int computeSharesOf8(SampleShares& s, int count)
   return count;
 }
 
-bool wide_vectors_allowed = true;
+// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
+// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The AVX-512 form, sixteen samples at a time: the same operations in the same order
+// again, so the same bits. The last group reads only the samples that exist; the grid
+// positions need room for 15 values past count.
+__attribute__((target("avx512f"))) inline __m256 upper(__m512 v) {
+  return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
+__attribute__((target("avx512f"))) inline __m512 mulOneMinusInDouble16(__m512 a, __m512 f) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(a)),
+                                    _mm512_sub_pd(one, _mm512_cvtps_pd(_mm512_castps512_ps256(f))));
+  const __m512d high = _mm512_mul_pd(_mm512_cvtps_pd(upper(a)), _mm512_sub_pd(one, _mm512_cvtps_pd(upper(f))));
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
+}
+
+__attribute__((target("avx512f"))) int computeSharesOf16(SampleShares& s, int count) {
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 range = _mm512_set1_ps(sift_range);
+  const __m512 angle = _mm512_set1_ps(s.angle);
+  const __m512 bins = _mm512_set1_ps(static_cast<float>(sift_ori_bins));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i mask = _mm512_set1_epi32(sift_ori_bins - 1);
+  // Blocks of four lanes taken alternately from two vectors: blocks 0, 1 or 2, 3.
+  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  int t = 0;
+  for (; t < count; t += 16) {
+    const __mmask16 present = count - t >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - t)) - 1);
+    __m512 o = _mm512_sub_ps(_mm512_maskz_loadu_ps(present, s.ori + t), angle);
+    o = _mm512_add_ps(o, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(o, zero, _CMP_LT_OQ), range));
+    const __mmask16 usable = _mm512_cmp_ps_mask(o, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(o, range, _CMP_LE_OQ);
+    const __m512 m = _mm512_maskz_loadu_ps(present & usable, s.m + t);
+    o = _mm512_maskz_mov_ps(usable, o);
+    const __m512 rx = _mm512_loadu_ps(s.rx + t), cx = _mm512_loadu_ps(s.cx + t);
+    const __m512 ob = _mm512_div_ps(_mm512_mul_ps(bins, o), range);
+    const __m512i ri = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(rx), _mm512_cmp_ps_mask(rx, zero, _CMP_LT_OQ),
+                                             _mm512_cvttps_epi32(rx), one);
+    const __m512i ci = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(cx), _mm512_cmp_ps_mask(cx, zero, _CMP_LT_OQ),
+                                             _mm512_cvttps_epi32(cx), one);
+    const __m512i oi = _mm512_cvttps_epi32(ob);
+    const __m512 fr = _mm512_sub_ps(rx, _mm512_cvtepi32_ps(ri));
+    const __m512 fc = _mm512_sub_ps(cx, _mm512_cvtepi32_ps(ci));
+    const __m512 fo = _mm512_sub_ps(ob, _mm512_cvtepi32_ps(oi));
+    const __m512 wr0 = mulOneMinusInDouble16(m, fr);
+    const __m512 wr1 = _mm512_mul_ps(m, fr);
+    const __m512 w00 = mulOneMinusInDouble16(wr0, fc);
+    const __m512 w01 = _mm512_mul_ps(wr0, fc);
+    const __m512 w10 = mulOneMinusInDouble16(wr1, fc);
+    const __m512 w11 = _mm512_mul_ps(wr1, fc);
+    const __m512 keep = _mm512_sub_ps(_mm512_set1_ps(1.0f), fo);
+    const __m512 s0 = _mm512_mul_ps(w00, keep), s1 = _mm512_mul_ps(w00, fo);
+    const __m512 s2 = _mm512_mul_ps(w01, keep), s3 = _mm512_mul_ps(w01, fo);
+    const __m512 s4 = _mm512_mul_ps(w10, keep), s5 = _mm512_mul_ps(w10, fo);
+    const __m512 s6 = _mm512_mul_ps(w11, keep), s7 = _mm512_mul_ps(w11, fo);
+    // Transpose: within each block of four samples, u[k] holds shares 0..3 of sample k
+    // and u[k + 4] shares 4..7.
+    const __m512 t0 = _mm512_unpacklo_ps(s0, s1), t1 = _mm512_unpackhi_ps(s0, s1);
+    const __m512 t2 = _mm512_unpacklo_ps(s2, s3), t3 = _mm512_unpackhi_ps(s2, s3);
+    const __m512 t4 = _mm512_unpacklo_ps(s4, s5), t5 = _mm512_unpackhi_ps(s4, s5);
+    const __m512 t6 = _mm512_unpacklo_ps(s6, s7), t7 = _mm512_unpackhi_ps(s6, s7);
+    const __m512 u[8] = {_mm512_shuffle_ps(t0, t2, 0x44), _mm512_shuffle_ps(t0, t2, 0xEE),
+                         _mm512_shuffle_ps(t1, t3, 0x44), _mm512_shuffle_ps(t1, t3, 0xEE),
+                         _mm512_shuffle_ps(t4, t6, 0x44), _mm512_shuffle_ps(t4, t6, 0xEE),
+                         _mm512_shuffle_ps(t5, t7, 0x44), _mm512_shuffle_ps(t5, t7, 0xEE)};
+    float* share = s.share + 8 * t;
+    for (int k = 0; k < 4; ++k) {
+      // Samples k, 4 + k, then 8 + k, 12 + k: eight shares each.
+      const __m512 early = _mm512_permutex2var_ps(u[k], lowBlocks, u[k + 4]);
+      const __m512 late = _mm512_permutex2var_ps(u[k], highBlocks, u[k + 4]);
+          _mm256_storeu_ps(share + 8 * k, _mm512_castps512_ps256(early));
+      _mm256_storeu_ps(share + 8 * (4 + k), upper(early));
+      _mm256_storeu_ps(share + 8 * (8 + k), _mm512_castps512_ps256(late));
+      _mm256_storeu_ps(share + 8 * (12 + k), upper(late));
+    }
+    const __m512i row = _mm512_add_epi32(ri, one);
+    const __m512i column = _mm512_add_epi32(ci, one);
+    const __m512i rowTimesSix = _mm512_add_epi32(_mm512_slli_epi32(row, 2), _mm512_slli_epi32(row, 1));
+    const __m512i cell = _mm512_slli_epi32(_mm512_add_epi32(rowTimesSix, column), 3);
+    const __m512i bin0 = _mm512_add_epi32(cell, _mm512_and_si512(oi, mask));
+    const __m512i bin1 = _mm512_add_epi32(cell, _mm512_and_si512(_mm512_add_epi32(oi, one), mask));
+    const __m512i low = _mm512_unpacklo_epi32(bin0, bin1), high = _mm512_unpackhi_epi32(bin0, bin1);
+    _mm512_storeu_si512(s.bin + 2 * t, _mm512_permutex2var_epi32(low, lowBlocks, high));
+    _mm512_storeu_si512(s.bin + 2 * t + 16, _mm512_permutex2var_epi32(low, highBlocks, high));
+  }
+  return count;
+}
+
+// Lane tables of addSharesOf: for a sample whose first orientation bin is o, lane o of
+// a cell takes the sample's first share of that cell and lane (o + 1) mod 8 its second;
+// cell q (0..3: (ri, ci), (ri, ci + 1), (ri + 1, ci), (ri + 1, ci + 1)) finds them at
+// shares 2q and 2q + 1.
+struct ShareLanes {
+  alignas(32) int index[sift_ori_bins][4][sift_ori_bins];
+  unsigned char lanes[sift_ori_bins];
+  ShareLanes() {
+    for (int o = 0; o < sift_ori_bins; ++o) {
+      const int next = (o + 1) % sift_ori_bins;
+      lanes[o] = static_cast<unsigned char>((1u << o) | (1u << next));
+      for (int q = 0; q < 4; ++q) {
+        for (int lane = 0; lane < sift_ori_bins; ++lane) index[o][q][lane] = 2 * q;
+        index[o][q][next] = 2 * q + 1;
+      }
+    }
+  }
+};
+const ShareLanes share_lanes;
+
+// Adds the eight shares of samples 0 .. count - 1 to bins (the padded grid), in sample
+// order, as add() does one bin at a time. The four cells a sample touches stay in
+// registers while consecutive samples touch the same four; a masked addition changes
+// only the two bins of each cell that the sample adds to, so every bin receives exactly
+// the same additions in the same order.
+__attribute__((target("avx512f,avx512vl"))) void addSharesOf(float* bins, const float* shares,
+                                                             const int* bin, int count) {
+  constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
+  int base = bin[0] & ~(sift_ori_bins - 1);
+  __m256 c00 = _mm256_loadu_ps(bins + base), c01 = _mm256_loadu_ps(bins + base + next_column);
+  __m256 c10 = _mm256_loadu_ps(bins + base + next_row);
+  __m256 c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+  for (int t = 0; t < count; ++t) {
+    const int first = bin[2 * t];
+    const int here = first & ~(sift_ori_bins - 1), o = first & (sift_ori_bins - 1);
+    if (here != base) {
+      _mm256_storeu_ps(bins + base, c00);
+      _mm256_storeu_ps(bins + base + next_column, c01);
+      _mm256_storeu_ps(bins + base + next_row, c10);
+      _mm256_storeu_ps(bins + base + next_row + next_column, c11);
+      base = here;
+      c00 = _mm256_loadu_ps(bins + base);
+      c01 = _mm256_loadu_ps(bins + base + next_column);
+      c10 = _mm256_loadu_ps(bins + base + next_row);
+      c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+    }
+    const __m256 v = _mm256_loadu_ps(shares + 8 * t);
+    const __mmask8 lanes = share_lanes.lanes[o];
+    const __m256i* index = reinterpret_cast<const __m256i*>(share_lanes.index[o]);
+    c00 = _mm256_mask_add_ps(c00, lanes, c00, _mm256_permutexvar_ps(_mm256_load_si256(index), v));
+    c01 = _mm256_mask_add_ps(c01, lanes, c01, _mm256_permutexvar_ps(_mm256_load_si256(index + 1), v));
+    c10 = _mm256_mask_add_ps(c10, lanes, c10, _mm256_permutexvar_ps(_mm256_load_si256(index + 2), v));
+    c11 = _mm256_mask_add_ps(c11, lanes, c11, _mm256_permutexvar_ps(_mm256_load_si256(index + 3), v));
+  }
+  _mm256_storeu_ps(bins + base, c00);
+  _mm256_storeu_ps(bins + base + next_column, c01);
+  _mm256_storeu_ps(bins + base + next_row, c10);
+  _mm256_storeu_ps(bins + base + next_row + next_column, c11);
+}
+
+#pragma GCC diagnostic pop
+
 const bool processor_has_avx2 = __builtin_cpu_supports("avx2");
+const bool processor_has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 #endif
+
+// The widest vectors the sampler may use (useVectorWidth).
+int vector_width_limit = 16;
 
 // One descriptor's sampling, a row at a time: prepareRow computes the shares of the
 // next row's samples inside the grid, add(t) adds those of sample t.
@@ -328,16 +488,33 @@ class SiftGridSampler {
                           scratch_.share.data()};
       int t = 0;
 #ifdef REGDESC_HAVE_AVX2_PATH
-      if (processor_has_avx2 && wide_vectors_allowed) t = computeSharesOf8(shares, count);
+      if (processor_has_avx512 && vector_width_limit >= 16) {
+        t = computeSharesOf16(shares, count);
+      } else if (processor_has_avx2 && vector_width_limit >= 8) {
+        t = computeSharesOf8(shares, count);
+      }
 #endif
 #ifdef __SSE2__
-      for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+      if (vector_width_limit >= 4) {
+        for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+      }
 #endif
       for (; t < count; ++t) computeShares(shares, t);
       ++dy_;
       return count;
     }
     return 0;
+  }
+
+  // Adds the shares of every sample of the prepared row, count of them.
+  void addRow(int count) {
+#ifdef REGDESC_HAVE_AVX2_PATH
+    if (processor_has_avx512 && vector_width_limit >= 16) {
+      addSharesOf(bins_, scratch_.share.data(), scratch_.bin.data(), count);
+      return;
+    }
+#endif
+    for (int t = 0; t < count; ++t) add(t);
   }
 
   // Adds the eight shares of sample t of the prepared row.
@@ -369,21 +546,18 @@ class SiftGridSampler {
   float angle_ = 0, b_ = 0, cs_ = 1, sn_ = 0;
   int dy_ = 0, columns_ = 0;
   SamplerScratch scratch_;
-  float bins_[padded_bins] = {};
+  alignas(64) float bins_[padded_bins] = {};
 };
 
 }  // namespace
 
-void useWideVectors(bool allowed) {
-#ifdef REGDESC_HAVE_AVX2_PATH
-  wide_vectors_allowed = allowed;
-#else
-  (void)allowed;
-#endif
-}
+void useWideVectors(bool allowed) { useVectorWidth(allowed ? 16 : 4); }
+
+void useVectorWidth(int width) { vector_width_limit = width; }
 
 int samplerVectorWidth() {
 #ifdef REGDESC_HAVE_AVX2_PATH
+  if (processor_has_avx512) return 16;
   if (processor_has_avx2) return 8;
 #endif
 #ifdef __SSE2__
@@ -396,9 +570,7 @@ int samplerVectorWidth() {
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   static thread_local SiftGridSampler sampler;
   sampler.start(vec, window, angle);
-  for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) {
-    for (int t = 0; t < count; ++t) sampler.add(t);
-  }
+  for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) sampler.addRow(count);
   sampler.finish(vec);
 }
 

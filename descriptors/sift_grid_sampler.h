@@ -2,7 +2,7 @@
 // gradient samples, for angles within [-pi, pi]. It adds exactly what KeySample's plain
 // loop adds, bin by bin in the same order, so its sums are bit-identical; it only
 // organises the work so that it runs fast: grid positions computed a row at a time,
-// bin shares four samples at a time.
+// bin shares four to sixteen samples at a time.
 #pragma once
 
 #include <regdesc/descriptors/sift.h>
@@ -13,13 +13,16 @@ namespace regdesc {
 // vec.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 
-// Whether the sampler may use 8-wide vectors where the processor has them (the
-// default); tests and benchmarks turn it off to check and time the 4-wide path. Both
-// give the same bits.
+// The widest vectors the sampler may use where the processor has them: 16 (AVX-512,
+// the default), 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests and benchmarks lower it to
+// check and time the narrower paths; every width gives the same bits.
+void useVectorWidth(int width);
+
+// useVectorWidth(16) when allowed, else useVectorWidth(4).
 void useWideVectors(bool allowed);
 
-// The vector width the sampler uses on this processor when wide vectors are allowed:
-// 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests report which paths they could exercise.
+// The widest vectors the sampler can use on this processor: 16 (AVX-512), 8 (AVX2), 4
+// (SSE2) or 1 (plain code). Tests report which paths they could exercise.
 int samplerVectorWidth();
 
 }  // namespace regdesc
