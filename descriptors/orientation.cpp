@@ -331,6 +331,15 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         w = rowWeights.data();
       }
       const long long column = x + first;
+      if (i < iLast) {
+        // The next row's samples are asked for while this row votes: large circles
+        // reach well beyond the caches.
+        constexpr long long floats_per_line = 16;
+        for (long long j = 0; j <= last - first; j += floats_per_line) {
+          __builtin_prefetch(magnitude->floatGray[y + i + 1] + column + j);
+          __builtin_prefetch(orientation->floatGray[y + i + 1] + column + j);
+        }
+      }
       votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
                   static_cast<int>(last - first + 1));
     }

@@ -478,6 +478,17 @@ class SiftGridSampler {
       const long long first = window.centreColumn + window.dxFirst + kFirst;  // first column used
       const float* m = window.magnitude[window.centreRow + dy] + first;
       const float* orientationRow = window.orientation[window.centreRow + dy] + first;
+      if (dy < window.dyLast) {
+        // The next row's samples are asked for while this row is worked on: large
+        // regions reach well beyond the caches, and the orientations are read here first.
+        constexpr int floats_per_line = 16;
+        const float* nextMagnitude = window.magnitude[window.centreRow + dy + 1] + first;
+        const float* nextOrientation = window.orientation[window.centreRow + dy + 1] + first;
+        for (int k = 0; k < count; k += floats_per_line) {
+          __builtin_prefetch(nextMagnitude + k);
+          __builtin_prefetch(nextOrientation + k);
+        }
+      }
       if (window.mask != nullptr) {
         const float* maskRow = window.mask[window.R + dy] + (window.R + window.dxFirst + kFirst);
         float* weighted = scratch_.m.data();
