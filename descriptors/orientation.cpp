@@ -358,17 +358,25 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
 void orientationPositions(const ImageContent& orientation, ImageContent& positions) {
   if (orientation.bufferType != BUF_FLOAT) return;
   if (positions.bufferType == BUF_NONE) positions.initFloat(orientation.height, orientation.width);
-  if (positions.bufferType != BUF_FLOAT || positions.width != orientation.width ||
-      positions.height != orientation.height) {
+  orientationPositionRows(orientation, positions, 0, orientation.height);
+}
+
+void orientationPositionRows(const ImageContent& orientation, ImageContent& positions,
+                             unsigned firstRow, unsigned lastRow) {
+  if (orientation.bufferType != BUF_FLOAT || positions.bufferType != BUF_FLOAT ||
+      positions.width != orientation.width || positions.height != orientation.height) {
     return;
   }
-  const float* theta = orientation.floatGray[0];
-  float* position = positions.floatGray[0];
-  unsigned i = 0;
+  lastRow = std::min(lastRow, orientation.height);
+  if (firstRow >= lastRow || orientation.width == 0) return;
+  const std::size_t count = static_cast<std::size_t>(lastRow - firstRow) * orientation.width;
+  const float* theta = orientation.floatGray[firstRow];
+  float* position = positions.floatGray[firstRow];
+  std::size_t i = 0;
 #ifdef __SSE2__
-  for (; i + 4 <= orientation.size; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
 #endif
-  for (; i < orientation.size; ++i) position[i] = histogramPosition(theta[i]);
+  for (; i < count; ++i) position[i] = histogramPosition(theta[i]);
 }
 
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,

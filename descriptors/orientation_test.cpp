@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -109,6 +110,27 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   ImageContent other(3, 3, "float", 7.0f);
   orientationPositions(orientation, other);
   EXPECT_EQ(other.floatGray[0][0], 7.0f);
+}
+
+// Positions filled a band of rows at a time, bands in any order, equal those of the
+// whole image bit for bit; a target that is not a float image of the same size is left
+// alone.
+TEST(OrientationPositionRows, BandsEqualTheWholeImage) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  fillTestGradients(magnitude, orientation);
+  orientation.floatGray[150][161] = NAN;
+  ImageContent whole;
+  orientationPositions(orientation, whole);
+  ImageContent bands(300, 320, "float", -5.0f);
+  for (unsigned first : {288u, 0u, 96u, 32u, 256u, 160u, 64u, 224u, 128u, 192u}) {
+    orientationPositionRows(orientation, bands, first, first + 32);
+  }
+  EXPECT_EQ(std::memcmp(bands.floatGray[0], whole.floatGray[0], whole.size * sizeof(float)), 0);
+  ImageContent other(3, 3, "float", 7.0f), empty;
+  orientationPositionRows(orientation, other, 0, 3);
+  orientationPositionRows(orientation, empty, 0, 3);
+  EXPECT_EQ(other.floatGray[2][2], 7.0f);
+  EXPECT_EQ(empty.bufferType, static_cast<unsigned>(BUF_NONE));
 }
 
 // The per-radius weight tables are built on first use. Threads that need the same new

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <regdesc/support/regular_file.h>
 
@@ -23,11 +22,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool TextNumberReader::loadFile(const char* path, std::string& text) {
   if (!isRegularFile(path)) return false;
-  std::ifstream input(path, std::ios::binary);
+  std::ifstream input(path, std::ios::binary | std::ios::ate);
   if (!input) return false;
-  std::ostringstream content;
-  content << input.rdbuf();
-  text = std::move(content).str();
+  // Read at once into a string of the file's size: no copy of a copy of the file
+  // (fresh memory costs more than the reading).
+  const std::streamoff size = input.tellg();
+  if (size < 0 || !input.seekg(0)) return false;
+  text.resize(static_cast<std::size_t>(size));
+  input.read(text.data(), size);
+  text.resize(static_cast<std::size_t>(input.gcount()));
   return !input.bad();
 }
 
