@@ -10,9 +10,13 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <regdesc/descriptors/gauss_100.h>
 #include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/sift_grid_sampler.h>
 
 namespace regdesc {
 
@@ -76,6 +80,75 @@ inline __m128 histogramPositionsOf4(__m128 angle) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define REGDESC_HAVE_AVX512_VOTES 1
+// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
+// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+__attribute__((target("avx512f"))) inline __m512d lowerToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+
+__attribute__((target("avx512f"))) inline __m512d upperToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+// Two vectors of eight doubles rounded to float, side by side.
+__attribute__((target("avx512f"))) inline __m512 joinToFloat(__m512d low, __m512d high) {
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
+}
+
+// histogramPosition of sixteen orientations, the same steps in double.
+__attribute__((target("avx512f"))) inline __m512 histogramPositionsOf16(__m512 angle) {
+  const __m512d pi = _mm512_set1_pd(M_PI);
+  const __m512d circle = _mm512_set1_pd(6.2831853072);
+  const __m512 shifted = joinToFloat(_mm512_add_pd(lowerToDouble(angle), pi), _mm512_add_pd(upperToDouble(angle), pi));
+  const __m512 scaled = _mm512_mul_ps(shifted, _mm512_set1_ps(static_cast<float>(orientation_bins)));
+  return joinToFloat(_mm512_div_pd(lowerToDouble(scaled), circle), _mm512_div_pd(upperToDouble(scaled), circle));
+}
+
+// RowVotes' shares of votes k .. k + 15 (those below count), computed as
+// prepareVotesOf4 does: into low, high and the interleaved bin pairs.
+template <bool givenPositions>
+__attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const float* theta, const float* w,
+                                                         int k, int count, float* low, float* high, int* bin) {
+  const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+  const __m512i bins = _mm512_set1_epi32(orientation_bins);
+  const __m512i ones = _mm512_set1_epi32(1);
+  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  const __mmask16 present = count - k >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - k)) - 1);
+  const __m512 loaded = _mm512_maskz_loadu_ps(present, theta + k);
+  const __m512 position = givenPositions ? loaded : histogramPositionsOf16(loaded);
+  const __mmask16 valid = _mm512_cmp_ps_mask(position, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
+                          _mm512_cmp_ps_mask(position, _mm512_set1_ps(orientation_bins + 1.0f), _CMP_LE_OQ);
+  const __m512 mk = _mm512_maskz_loadu_ps(present, m + k);
+  const __m512 weight = _mm512_maskz_mov_ps(valid & _mm512_cmp_ps_mask(mk, one, _CMP_GT_OQ), mk);
+  const __m512 t = _mm512_maskz_mov_ps(valid, position);
+  __m512i b = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(t), _mm512_cmp_ps_mask(t, zero, _CMP_LT_OQ),
+                                    _mm512_cvttps_epi32(t), ones);
+  const __m512 f = _mm512_sub_ps(t, _mm512_cvtepi32_ps(b));
+  b = _mm512_mask_sub_epi32(b, _mm512_cmpgt_epi32_mask(b, _mm512_set1_epi32(orientation_bins - 1)), b, bins);
+  b = _mm512_mask_add_epi32(b, _mm512_cmplt_epi32_mask(b, _mm512_setzero_si512()), b, bins);
+  __m512i next = _mm512_add_epi32(b, ones);
+  next = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(next, bins), next);
+  const __m512 wk = _mm512_maskz_loadu_ps(present, w + k);
+  _mm512_storeu_ps(low + k, _mm512_mul_ps(_mm512_mul_ps(_mm512_sub_ps(one, f), weight), wk));
+  _mm512_storeu_ps(high + k, _mm512_mul_ps(_mm512_mul_ps(f, weight), wk));
+  const __m512i lo = _mm512_unpacklo_epi32(b, next), hi = _mm512_unpackhi_epi32(b, next);
+  _mm512_storeu_si512(bin + 2 * k, _mm512_permutex2var_epi32(lo, lowBlocks, hi));
+  _mm512_storeu_si512(bin + 2 * k + 16, _mm512_permutex2var_epi32(lo, highBlocks, hi));
+}
+
+#pragma GCC diagnostic pop
+
+const bool processor_has_avx512 = __builtin_cpu_supports("avx512f");
+#endif
+
 // Votes of one run of samples of a row, entered in column order. Their histogram
 // positions are computed together; samples that do not vote get magnitude 0, which adds
 // exactly 0 to their bins, so the bins are filled without branches. With
@@ -85,14 +158,22 @@ template <bool givenPositions>
 class RowVotes {
  public:
   void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
-    if (static_cast<int>(low_.size()) < count) {
-      low_.resize(count + 4);
-      high_.resize(count + 4);
-      bin_.resize(2 * static_cast<std::size_t>(count + 4));
+    if (low_.size() < static_cast<std::size_t>(count) + 16) {
+      // Room for a last group of 16.
+      low_.resize(count + 16);
+      high_.resize(count + 16);
+      bin_.resize(2 * static_cast<std::size_t>(count + 16));
     }
     int k = 0;
+#ifdef REGDESC_HAVE_AVX512_VOTES
+    if (processor_has_avx512 && allowedVectorWidth() >= 16) {
+      for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
+    }
+#endif
 #ifdef __SSE2__
-    for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+    if (allowedVectorWidth() >= 4) {
+      for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+    }
 #endif
     for (; k < count; ++k) prepareVote(m, theta, w, k);
     const float* low = low_.data();

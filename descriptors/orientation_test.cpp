@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <regdesc/descriptors/gauss_100.h>
+#include <regdesc/descriptors/sift_grid_sampler.h>
 
 namespace regdesc {
 namespace {
@@ -76,15 +77,21 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
                         {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128},
                         {160, 150, 5000}};  // tables, byte tables, weights computed per row
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius);
-    std::vector<float> fast, plain;
-    computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
-    referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
-    ASSERT_EQ(fast.size(), plain.size());
-    ASSERT_FALSE(fast.empty());
-    for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+  // Plain code and every vector width the processor has.
+  for (const int width : {1, 4, 16}) {
+    if (width > samplerVectorWidth()) continue;
+    useVectorWidth(width);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " width " << width);
+      std::vector<float> fast, plain;
+      computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
+      referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
+      ASSERT_EQ(fast.size(), plain.size());
+      ASSERT_FALSE(fast.empty());
+      for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+    }
   }
+  useVectorWidth(16);
 }
 
 // Positions computed once for the whole image give the angles of voting on the
@@ -98,14 +105,24 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   orientationPositions(orientation, positions);
   ASSERT_EQ(positions.bufferType, BUF_FLOAT);
   const int cases[][3] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12}, {100, 100, 130}, {10, 10, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2]);
-    std::vector<float> direct, fromPositions;
-    computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
-    computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
-    ASSERT_FALSE(direct.empty());
-    EXPECT_EQ(fromPositions, direct);
+  // Every width the processor has gives the angles of plain code (width 1).
+  std::vector<std::vector<float>> plain;
+  for (const int width : {1, 4, 16}) {
+    if (width > samplerVectorWidth()) continue;
+    useVectorWidth(width);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[k];
+      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " width " << width);
+      std::vector<float> direct, fromPositions;
+      computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
+      computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
+      ASSERT_FALSE(direct.empty());
+      EXPECT_EQ(fromPositions, direct);
+      if (width == 1) plain.push_back(direct);
+      EXPECT_EQ(direct, plain[k]);
+    }
   }
+  useVectorWidth(16);
   // An image of another size is left alone.
   ImageContent other(3, 3, "float", 7.0f);
   orientationPositions(orientation, other);

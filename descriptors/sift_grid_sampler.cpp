@@ -566,6 +566,8 @@ void useWideVectors(bool allowed) { useVectorWidth(allowed ? 16 : 4); }
 
 void useVectorWidth(int width) { vector_width_limit = width; }
 
+int allowedVectorWidth() { return vector_width_limit; }
+
 int samplerVectorWidth() {
 #ifdef REGDESC_HAVE_AVX2_PATH
   if (processor_has_avx512) return 16;

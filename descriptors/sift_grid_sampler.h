@@ -13,10 +13,14 @@ namespace regdesc {
 // vec.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 
-// The widest vectors the sampler may use where the processor has them: 16 (AVX-512,
-// the default), 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests and benchmarks lower it to
-// check and time the narrower paths; every width gives the same bits.
+// The widest vectors the sampler and orientation voting may use where the processor
+// has them: 16 (AVX-512, the default), 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests and
+// benchmarks lower it to check and time the narrower paths; every width gives the same
+// bits.
 void useVectorWidth(int width);
+
+// The width last set by useVectorWidth.
+int allowedVectorWidth();
 
 // useVectorWidth(16) when allowed, else useVectorWidth(4).
 void useWideVectors(bool allowed);
