@@ -348,6 +348,32 @@ __attribute__((target("avx512f"))) int computeSharesOf16(SampleShares& s, int co
   return count;
 }
 
+// A row's grid positions rx = b (cs dy - sn dx) + 1.5 and cx = b (cs dx + sn dy) + 1.5
+// for columns 0 .. columns - 1 (sinColumn, cosColumn: sn dx and cs dx), sixteen at a
+// time with the float operations of the plain loop, and the first and last column inside
+// the grid (kLast stays -1 when none is). The rows need room for 15 values past columns.
+__attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, const float* sinColumn,
+                                                          const float* cosColumn, int columns, float b,
+                                                          float csdy, float sndy, int& kFirst, int& kLast) {
+  const __m512 scale = _mm512_set1_ps(b), h = _mm512_set1_ps((sift_index_size - 1) / 2.0f);
+  const __m512 lower = _mm512_set1_ps(-1.0f), upper = _mm512_set1_ps(static_cast<float>(sift_index_size));
+  const __m512 rowCos = _mm512_set1_ps(csdy), rowSin = _mm512_set1_ps(sndy);
+  kFirst = 0;
+  kLast = -1;
+  for (int k = 0; k < columns; k += 16) {
+    const __m512 r = _mm512_add_ps(_mm512_mul_ps(scale, _mm512_sub_ps(rowCos, _mm512_loadu_ps(sinColumn + k))), h);
+    const __m512 c = _mm512_add_ps(_mm512_mul_ps(scale, _mm512_add_ps(_mm512_loadu_ps(cosColumn + k), rowSin)), h);
+    _mm512_storeu_ps(rx + k, r);
+    _mm512_storeu_ps(cx + k, c);
+    const unsigned present = columns - k >= 16 ? 0xFFFFu : (1u << (columns - k)) - 1;
+    const unsigned inside = present & _mm512_cmp_ps_mask(r, lower, _CMP_GT_OQ) & _mm512_cmp_ps_mask(r, upper, _CMP_LT_OQ) &
+                            _mm512_cmp_ps_mask(c, lower, _CMP_GT_OQ) & _mm512_cmp_ps_mask(c, upper, _CMP_LT_OQ);
+    if (inside == 0) continue;
+    if (kLast < 0) kFirst = k + __builtin_ctz(inside);
+    kLast = k + 31 - __builtin_clz(inside);
+  }
+}
+
 // Lane tables of addSharesOf: for a sample whose first orientation bin is o, lane o of
 // a cell takes the sample's first share of that cell and lane (o + 1) mod 8 its second;
 // cell q (0..3: (ri, ci), (ri, ci + 1), (ri + 1, ci), (ri + 1, ci + 1)) finds them at
@@ -460,20 +486,28 @@ class SiftGridSampler {
       const int dy = dy_;
       const float csdy = cs_ * static_cast<float>(dy);
       const float sndy = sn_ * static_cast<float>(dy);
-      for (int k = 0; k < columns_; ++k) {
-        rxRow[k] = b_ * (csdy - sinColumn[k]) + h;
-        cxRow[k] = b_ * (cosColumn[k] + sndy) + h;
-      }
       // Grid positions are monotonic along a row (each rounding step is), so the
       // samples inside the grid form one run of columns: find its two ends.
-      const auto insideGrid = [&](int k) {
-        return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
-      };
-      int kFirst = 0;
-      while (kFirst < columns_ && !insideGrid(kFirst)) ++kFirst;
-      if (kFirst == columns_) continue;
-      int kLast = columns_ - 1;
-      while (!insideGrid(kLast)) --kLast;
+      int kFirst = 0, kLast = -1;
+#ifdef REGDESC_HAVE_AVX2_PATH
+      if (processor_has_avx512 && vector_width_limit >= 16) {
+        gridPositionsOf16(rxRow, cxRow, sinColumn, cosColumn, columns_, b_, csdy, sndy, kFirst, kLast);
+        if (kLast < 0) continue;
+      } else
+#endif
+      {
+        for (int k = 0; k < columns_; ++k) {
+          rxRow[k] = b_ * (csdy - sinColumn[k]) + h;
+          cxRow[k] = b_ * (cosColumn[k] + sndy) + h;
+        }
+        const auto insideGrid = [&](int k) {
+          return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
+        };
+        while (kFirst < columns_ && !insideGrid(kFirst)) ++kFirst;
+        if (kFirst == columns_) continue;
+        kLast = columns_ - 1;
+        while (!insideGrid(kLast)) --kLast;
+      }
       const int count = kLast - kFirst + 1;
       const long long first = window.centreColumn + window.dxFirst + kFirst;  // first column used
       const float* m = window.magnitude[window.centreRow + dy] + first;
