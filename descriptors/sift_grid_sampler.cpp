@@ -276,7 +276,23 @@ __attribute__((target("avx512f"))) inline __m512 mulOneMinusInDouble16(__m512 a,
                                              _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
 }
 
-__attribute__((target("avx512f"))) int computeSharesOf16(SampleShares& s, int count) {
+// Where the AVX-512 path keeps a row's samples between computeWeightsOf16 and
+// addWeightedOf: per sample the four cell weights w00, w01, w10, w11 (the shares before
+// the orientation split, in four arrays of stride values), the pair (1 - fo, fo) and the
+// first bin (cell offset in the padded grid plus oi mod 8). A bin's share is the product
+// of its cell weight and its orientation factor, the very product computeShares forms.
+struct RowWeights {
+  float* weights;      // 4 * stride values
+  float* orientation;  // 2 per sample: 1 - fo, fo
+  int* first;          // 1 per sample
+  std::size_t stride;
+};
+
+// PlaceInIndex's arithmetic for samples 0 .. count - 1, sixteen at a time, with the
+// operations of computeShares in the same order (double-precision steps in double): the
+// same cell weights and orientation factors. The last group reads only the samples that
+// exist; the grid positions need room for 15 values past count.
+__attribute__((target("avx512f"))) void computeWeightsOf16(const SampleShares& s, int count, const RowWeights& row) {
   const __m512 zero = _mm512_setzero_ps();
   const __m512 range = _mm512_set1_ps(sift_range);
   const __m512 angle = _mm512_set1_ps(s.angle);
@@ -286,8 +302,7 @@ __attribute__((target("avx512f"))) int computeSharesOf16(SampleShares& s, int co
   // Blocks of four lanes taken alternately from two vectors: blocks 0, 1 or 2, 3.
   const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
   const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-  int t = 0;
-  for (; t < count; t += 16) {
+  for (int t = 0; t < count; t += 16) {
     const __mmask16 present = count - t >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - t)) - 1);
     __m512 o = _mm512_sub_ps(_mm512_maskz_loadu_ps(present, s.ori + t), angle);
     o = _mm512_add_ps(o, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(o, zero, _CMP_LT_OQ), range));
@@ -306,46 +321,80 @@ __attribute__((target("avx512f"))) int computeSharesOf16(SampleShares& s, int co
     const __m512 fo = _mm512_sub_ps(ob, _mm512_cvtepi32_ps(oi));
     const __m512 wr0 = mulOneMinusInDouble16(m, fr);
     const __m512 wr1 = _mm512_mul_ps(m, fr);
-    const __m512 w00 = mulOneMinusInDouble16(wr0, fc);
-    const __m512 w01 = _mm512_mul_ps(wr0, fc);
-    const __m512 w10 = mulOneMinusInDouble16(wr1, fc);
-    const __m512 w11 = _mm512_mul_ps(wr1, fc);
+    _mm512_storeu_ps(row.weights + t, mulOneMinusInDouble16(wr0, fc));
+    _mm512_storeu_ps(row.weights + row.stride + t, _mm512_mul_ps(wr0, fc));
+    _mm512_storeu_ps(row.weights + 2 * row.stride + t, mulOneMinusInDouble16(wr1, fc));
+    _mm512_storeu_ps(row.weights + 3 * row.stride + t, _mm512_mul_ps(wr1, fc));
     const __m512 keep = _mm512_sub_ps(_mm512_set1_ps(1.0f), fo);
-    const __m512 s0 = _mm512_mul_ps(w00, keep), s1 = _mm512_mul_ps(w00, fo);
-    const __m512 s2 = _mm512_mul_ps(w01, keep), s3 = _mm512_mul_ps(w01, fo);
-    const __m512 s4 = _mm512_mul_ps(w10, keep), s5 = _mm512_mul_ps(w10, fo);
-    const __m512 s6 = _mm512_mul_ps(w11, keep), s7 = _mm512_mul_ps(w11, fo);
-    // Transpose: within each block of four samples, u[k] holds shares 0..3 of sample k
-    // and u[k + 4] shares 4..7.
-    const __m512 t0 = _mm512_unpacklo_ps(s0, s1), t1 = _mm512_unpackhi_ps(s0, s1);
-    const __m512 t2 = _mm512_unpacklo_ps(s2, s3), t3 = _mm512_unpackhi_ps(s2, s3);
-    const __m512 t4 = _mm512_unpacklo_ps(s4, s5), t5 = _mm512_unpackhi_ps(s4, s5);
-    const __m512 t6 = _mm512_unpacklo_ps(s6, s7), t7 = _mm512_unpackhi_ps(s6, s7);
-    const __m512 u[8] = {_mm512_shuffle_ps(t0, t2, 0x44), _mm512_shuffle_ps(t0, t2, 0xEE),
-                         _mm512_shuffle_ps(t1, t3, 0x44), _mm512_shuffle_ps(t1, t3, 0xEE),
-                         _mm512_shuffle_ps(t4, t6, 0x44), _mm512_shuffle_ps(t4, t6, 0xEE),
-                         _mm512_shuffle_ps(t5, t7, 0x44), _mm512_shuffle_ps(t5, t7, 0xEE)};
-    float* share = s.share + 8 * t;
-    for (int k = 0; k < 4; ++k) {
-      // Samples k, 4 + k, then 8 + k, 12 + k: eight shares each.
-      const __m512 early = _mm512_permutex2var_ps(u[k], lowBlocks, u[k + 4]);
-      const __m512 late = _mm512_permutex2var_ps(u[k], highBlocks, u[k + 4]);
-          _mm256_storeu_ps(share + 8 * k, _mm512_castps512_ps256(early));
-      _mm256_storeu_ps(share + 8 * (4 + k), upper(early));
-      _mm256_storeu_ps(share + 8 * (8 + k), _mm512_castps512_ps256(late));
-      _mm256_storeu_ps(share + 8 * (12 + k), upper(late));
-    }
-    const __m512i row = _mm512_add_epi32(ri, one);
+    const __m512 low = _mm512_unpacklo_ps(keep, fo), high = _mm512_unpackhi_ps(keep, fo);
+    _mm512_storeu_ps(row.orientation + 2 * t, _mm512_permutex2var_ps(low, lowBlocks, high));
+    _mm512_storeu_ps(row.orientation + 2 * t + 16, _mm512_permutex2var_ps(low, highBlocks, high));
+    const __m512i rowIndex = _mm512_add_epi32(ri, one);
     const __m512i column = _mm512_add_epi32(ci, one);
-    const __m512i rowTimesSix = _mm512_add_epi32(_mm512_slli_epi32(row, 2), _mm512_slli_epi32(row, 1));
+    const __m512i rowTimesSix = _mm512_add_epi32(_mm512_slli_epi32(rowIndex, 2), _mm512_slli_epi32(rowIndex, 1));
     const __m512i cell = _mm512_slli_epi32(_mm512_add_epi32(rowTimesSix, column), 3);
-    const __m512i bin0 = _mm512_add_epi32(cell, _mm512_and_si512(oi, mask));
-    const __m512i bin1 = _mm512_add_epi32(cell, _mm512_and_si512(_mm512_add_epi32(oi, one), mask));
-    const __m512i low = _mm512_unpacklo_epi32(bin0, bin1), high = _mm512_unpackhi_epi32(bin0, bin1);
-    _mm512_storeu_si512(s.bin + 2 * t, _mm512_permutex2var_epi32(low, lowBlocks, high));
-    _mm512_storeu_si512(s.bin + 2 * t + 16, _mm512_permutex2var_epi32(low, highBlocks, high));
+    _mm512_storeu_si512(row.first + t, _mm512_add_epi32(cell, _mm512_and_si512(oi, mask)));
   }
-  return count;
+}
+
+// Lane tables of addWeightedOf: for a sample whose first orientation bin is o, lane o
+// of a cell takes the factor 1 - fo and lane (o + 1) mod 8 the factor fo.
+struct OrientationLanes {
+  alignas(32) int index[sift_ori_bins][sift_ori_bins];
+  unsigned char lanes[sift_ori_bins];
+  OrientationLanes() {
+    for (int o = 0; o < sift_ori_bins; ++o) {
+      const int next = (o + 1) % sift_ori_bins;
+      lanes[o] = static_cast<unsigned char>((1u << o) | (1u << next));
+      for (int lane = 0; lane < sift_ori_bins; ++lane) index[o][lane] = lane == next ? 1 : 0;
+    }
+  }
+};
+const OrientationLanes orientation_lanes;
+
+// Adds the shares of samples 0 .. count - 1 to bins (the padded grid), in sample order,
+// as add() does one bin at a time. The four cells a sample touches stay in registers
+// while consecutive samples touch the same four. A cell's two shares are its weight
+// times the sample's orientation factors, placed in lanes o and o + 1; a masked addition
+// changes only those two bins, so every bin receives exactly the same additions in the
+// same order.
+__attribute__((target("avx512f,avx512vl"))) void addWeightedOf(float* bins, const RowWeights& row, int count) {
+  constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
+  const float* w00 = row.weights;
+  const float* w01 = w00 + row.stride;
+  const float* w10 = w01 + row.stride;
+  const float* w11 = w10 + row.stride;
+  int base = row.first[0] & ~(sift_ori_bins - 1);
+  __m256 c00 = _mm256_loadu_ps(bins + base), c01 = _mm256_loadu_ps(bins + base + next_column);
+  __m256 c10 = _mm256_loadu_ps(bins + base + next_row);
+  __m256 c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+  for (int t = 0; t < count; ++t) {
+    const int first = row.first[t];
+    const int here = first & ~(sift_ori_bins - 1), o = first & (sift_ori_bins - 1);
+    if (here != base) {
+      _mm256_storeu_ps(bins + base, c00);
+      _mm256_storeu_ps(bins + base + next_column, c01);
+      _mm256_storeu_ps(bins + base + next_row, c10);
+      _mm256_storeu_ps(bins + base + next_row + next_column, c11);
+      base = here;
+      c00 = _mm256_loadu_ps(bins + base);
+      c01 = _mm256_loadu_ps(bins + base + next_column);
+      c10 = _mm256_loadu_ps(bins + base + next_row);
+      c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+    }
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row.orientation + 2 * t)));
+    const __m256 factors = _mm256_permutexvar_ps(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(orientation_lanes.index[o])), _mm256_castps128_ps256(pair));
+    const __mmask8 lanes = orientation_lanes.lanes[o];
+    c00 = _mm256_mask_add_ps(c00, lanes, c00, _mm256_mul_ps(_mm256_set1_ps(w00[t]), factors));
+    c01 = _mm256_mask_add_ps(c01, lanes, c01, _mm256_mul_ps(_mm256_set1_ps(w01[t]), factors));
+    c10 = _mm256_mask_add_ps(c10, lanes, c10, _mm256_mul_ps(_mm256_set1_ps(w10[t]), factors));
+    c11 = _mm256_mask_add_ps(c11, lanes, c11, _mm256_mul_ps(_mm256_set1_ps(w11[t]), factors));
+  }
+  _mm256_storeu_ps(bins + base, c00);
+  _mm256_storeu_ps(bins + base + next_column, c01);
+  _mm256_storeu_ps(bins + base + next_row, c10);
+  _mm256_storeu_ps(bins + base + next_row + next_column, c11);
 }
 
 // A row's grid positions rx = b (cs dy - sn dx) + 1.5 and cx = b (cs dx + sn dy) + 1.5
@@ -372,66 +421,6 @@ __attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, 
     if (kLast < 0) kFirst = k + __builtin_ctz(inside);
     kLast = k + 31 - __builtin_clz(inside);
   }
-}
-
-// Lane tables of addSharesOf: for a sample whose first orientation bin is o, lane o of
-// a cell takes the sample's first share of that cell and lane (o + 1) mod 8 its second;
-// cell q (0..3: (ri, ci), (ri, ci + 1), (ri + 1, ci), (ri + 1, ci + 1)) finds them at
-// shares 2q and 2q + 1.
-struct ShareLanes {
-  alignas(32) int index[sift_ori_bins][4][sift_ori_bins];
-  unsigned char lanes[sift_ori_bins];
-  ShareLanes() {
-    for (int o = 0; o < sift_ori_bins; ++o) {
-      const int next = (o + 1) % sift_ori_bins;
-      lanes[o] = static_cast<unsigned char>((1u << o) | (1u << next));
-      for (int q = 0; q < 4; ++q) {
-        for (int lane = 0; lane < sift_ori_bins; ++lane) index[o][q][lane] = 2 * q;
-        index[o][q][next] = 2 * q + 1;
-      }
-    }
-  }
-};
-const ShareLanes share_lanes;
-
-// Adds the eight shares of samples 0 .. count - 1 to bins (the padded grid), in sample
-// order, as add() does one bin at a time. The four cells a sample touches stay in
-// registers while consecutive samples touch the same four; a masked addition changes
-// only the two bins of each cell that the sample adds to, so every bin receives exactly
-// the same additions in the same order.
-__attribute__((target("avx512f,avx512vl"))) void addSharesOf(float* bins, const float* shares,
-                                                             const int* bin, int count) {
-  constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
-  int base = bin[0] & ~(sift_ori_bins - 1);
-  __m256 c00 = _mm256_loadu_ps(bins + base), c01 = _mm256_loadu_ps(bins + base + next_column);
-  __m256 c10 = _mm256_loadu_ps(bins + base + next_row);
-  __m256 c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
-  for (int t = 0; t < count; ++t) {
-    const int first = bin[2 * t];
-    const int here = first & ~(sift_ori_bins - 1), o = first & (sift_ori_bins - 1);
-    if (here != base) {
-      _mm256_storeu_ps(bins + base, c00);
-      _mm256_storeu_ps(bins + base + next_column, c01);
-      _mm256_storeu_ps(bins + base + next_row, c10);
-      _mm256_storeu_ps(bins + base + next_row + next_column, c11);
-      base = here;
-      c00 = _mm256_loadu_ps(bins + base);
-      c01 = _mm256_loadu_ps(bins + base + next_column);
-      c10 = _mm256_loadu_ps(bins + base + next_row);
-      c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
-    }
-    const __m256 v = _mm256_loadu_ps(shares + 8 * t);
-    const __mmask8 lanes = share_lanes.lanes[o];
-    const __m256i* index = reinterpret_cast<const __m256i*>(share_lanes.index[o]);
-    c00 = _mm256_mask_add_ps(c00, lanes, c00, _mm256_permutexvar_ps(_mm256_load_si256(index), v));
-    c01 = _mm256_mask_add_ps(c01, lanes, c01, _mm256_permutexvar_ps(_mm256_load_si256(index + 1), v));
-    c10 = _mm256_mask_add_ps(c10, lanes, c10, _mm256_permutexvar_ps(_mm256_load_si256(index + 2), v));
-    c11 = _mm256_mask_add_ps(c11, lanes, c11, _mm256_permutexvar_ps(_mm256_load_si256(index + 3), v));
-  }
-  _mm256_storeu_ps(bins + base, c00);
-  _mm256_storeu_ps(bins + base + next_column, c01);
-  _mm256_storeu_ps(bins + base + next_row, c10);
-  _mm256_storeu_ps(bins + base + next_row + next_column, c11);
 }
 
 #pragma GCC diagnostic pop
@@ -534,7 +523,8 @@ class SiftGridSampler {
       int t = 0;
 #ifdef REGDESC_HAVE_AVX2_PATH
       if (processor_has_avx512 && vector_width_limit >= 16) {
-        t = computeSharesOf16(shares, count);
+        computeWeightsOf16(shares, count, rowWeights());
+        t = count;
       } else if (processor_has_avx2 && vector_width_limit >= 8) {
         t = computeSharesOf8(shares, count);
       }
@@ -555,7 +545,7 @@ class SiftGridSampler {
   void addRow(int count) {
 #ifdef REGDESC_HAVE_AVX2_PATH
     if (processor_has_avx512 && vector_width_limit >= 16) {
-      addSharesOf(bins_, scratch_.share.data(), scratch_.bin.data(), count);
+      addWeightedOf(bins_, rowWeights(), count);
       return;
     }
 #endif
@@ -577,6 +567,14 @@ class SiftGridSampler {
     b0[next_row + next_column] += share[6];
     b1[next_row + next_column] += share[7];
   }
+
+#ifdef REGDESC_HAVE_AVX2_PATH
+  // The AVX-512 path's arrays, laid out in the scratch space of the shares.
+  RowWeights rowWeights() {
+    const std::size_t stride = scratch_.share.size() / 8;
+    return {scratch_.share.data(), scratch_.share.data() + 4 * stride, scratch_.bin.data(), stride};
+  }
+#endif
 
   void finish(float* vec) {
     for (int r = 0; r < sift_index_size; ++r) {
