@@ -358,7 +358,10 @@ const OrientationLanes orientation_lanes;
 // times the sample's orientation factors, placed in lanes o and o + 1; a masked addition
 // changes only those two bins, so every bin receives exactly the same additions in the
 // same order.
-__attribute__((target("avx512f,avx512vl"))) void addWeightedOf(float* bins, const RowWeights& row, int count) {
+// Kept out of line and unspecialised: specialised on the thread's sampler, GCC would
+// look up the thread-local address again at every change of cells, spilling registers.
+__attribute__((target("avx512f,avx512vl"), noinline, noclone)) void addWeightedOf(float* bins, const RowWeights row,
+                                                                                  int count) {
   constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
   const float* w00 = row.weights;
   const float* w01 = w00 + row.stride;
