@@ -52,8 +52,12 @@ void BM_GradAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_GradAngle);
 
+// Argument: the widest vectors orientation voting may use (1, 4 or 16), as for
+// BM_SiftSampling.
 void BM_OrientationHistogram(benchmark::State& state) {
   Example& e = example();
+  useVectorWidth(static_cast<int>(state.range(0)));
+  state.counters["width"] = std::min<int>(static_cast<int>(state.range(0)), samplerVectorWidth());
   std::vector<float> angles;
   for (auto _ : state) {
     for (FeatureDescriptor* record : e.regions) {
@@ -64,8 +68,9 @@ void BM_OrientationHistogram(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * e.regions.size());
+  useVectorWidth(16);
 }
-BENCHMARK(BM_OrientationHistogram);
+BENCHMARK(BM_OrientationHistogram)->Arg(1)->Arg(4)->Arg(16);
 
 // Argument: the widest vectors the sampler may use (1, 4, 8 or 16); the processor may
 // offer fewer (samplerVectorWidth), and then the run repeats a narrower one.
