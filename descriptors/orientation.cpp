@@ -84,9 +84,11 @@ inline __m128 histogramPositionsOf4(__m128 angle) {
 #define REGDESC_HAVE_AVX512_VOTES 1
 // GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
 // reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 __attribute__((target("avx512f"))) inline __m512d lowerToDouble(__m512 v) {
   return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
@@ -144,7 +146,9 @@ __attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const f
   _mm512_storeu_si512(bin + 2 * k + 16, _mm512_permutex2var_epi32(lo, highBlocks, hi));
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 const bool processor_has_avx512 = __builtin_cpu_supports("avx512f");
 #endif
@@ -243,7 +247,7 @@ inline int distanceCode(long long i, long long j, int radius) {
 // with |j|). Built once per radius, so that no square root is taken per sample.
 class DistanceWeights {
  public:
-  explicit DistanceWeights(int radius) : radius_(radius) {
+  explicit DistanceWeights(int radius) {
     halfWidth_.resize(radius + 1);
     offset_.resize(radius + 1);
     for (int i = 0; i <= radius; ++i) {
@@ -260,7 +264,6 @@ class DistanceWeights {
   const float* row(long long i) const { return &weights_[offset_[i < 0 ? -i : i]]; }
 
  private:
-  int radius_;
   std::vector<int> halfWidth_;
   std::vector<std::size_t> offset_;
   std::vector<float> weights_;

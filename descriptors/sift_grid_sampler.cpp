@@ -257,16 +257,20 @@ __attribute__((target("avx2"))) int computeSharesOf8(SampleShares& s, int count)
 
 // GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
 // reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
-// The AVX-512 form, sixteen samples at a time: the same operations in the same order
-// again, so the same bits. The last group reads only the samples that exist; the grid
-// positions need room for 15 values past count.
+// The AVX-512 path, sixteen samples at a time, for processors that have it (chosen at
+// run time): the operations of computeShares in the same order, so the same bits.
+
+// The upper eight lanes of v.
 __attribute__((target("avx512f"))) inline __m256 upper(__m512 v) {
   return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
 }
 
+// mulOneMinusInDouble for sixteen lanes.
 __attribute__((target("avx512f"))) inline __m512 mulOneMinusInDouble16(__m512 a, __m512 f) {
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(a)),
@@ -360,8 +364,13 @@ const OrientationLanes orientation_lanes;
 // same order.
 // Kept out of line and unspecialised: specialised on the thread's sampler, GCC would
 // look up the thread-local address again at every change of cells, spilling registers.
-__attribute__((target("avx512f,avx512vl"), noinline, noclone)) void addWeightedOf(float* bins, const RowWeights row,
-                                                                                  int count) {
+#if defined(__clang__)
+#define REGDESC_OUT_OF_LINE noinline
+#else
+#define REGDESC_OUT_OF_LINE noinline, noclone
+#endif
+__attribute__((target("avx512f,avx512vl"), REGDESC_OUT_OF_LINE)) void addWeightedOf(float* bins, const RowWeights row,
+                                                                                    int count) {
   constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
   const float* w00 = row.weights;
   const float* w01 = w00 + row.stride;
@@ -426,7 +435,9 @@ __attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, 
   }
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 const bool processor_has_avx2 = __builtin_cpu_supports("avx2");
 const bool processor_has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
