@@ -3,11 +3,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 #include <regdesc/support/regular_file.h>
 
@@ -86,6 +88,24 @@ bool convertToken(const std::string& token, Real (*convert)(const char*, char**)
   return true;
 }
 
+// The common case first: a token that from_chars takes whole and in range. Both it and
+// strtof / strtod round the decimal value correctly, so they give the same bits; any
+// other token (overflow, underflow, text not taken whole) goes to convertToken.
+template <typename Real>
+bool convertTokenFast(const std::string& token, Real (*convert)(const char*, char**), Real& value) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  // from_chars takes no plus sign; the token holds at most one sign.
+  if (first != last && *first == '+') ++first;
+  Real parsed;
+  const std::from_chars_result result = std::from_chars(first, last, parsed);
+  if (result.ec == std::errc() && result.ptr == last) {
+    value = parsed;
+    return true;
+  }
+  return convertToken<Real>(token, convert, value);
+}
+
 }  // namespace
 
 TextNumberReader& TextNumberReader::operator>>(float& value) {
@@ -93,7 +113,7 @@ TextNumberReader& TextNumberReader::operator>>(float& value) {
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-  } else if (!convertToken<float>(token_, std::strtof, value)) {
+  } else if (!convertTokenFast<float>(token_, std::strtof, value)) {
     failed_ = true;
   }
   return *this;
@@ -104,7 +124,7 @@ TextNumberReader& TextNumberReader::operator>>(double& value) {
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-  } else if (!convertToken<double>(token_, std::strtod, value)) {
+  } else if (!convertTokenFast<double>(token_, std::strtod, value)) {
     failed_ = true;
   }
   return *this;
