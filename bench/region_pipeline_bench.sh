@@ -3,8 +3,8 @@
 # example image with 10,000 regions made from its ellipses at random centres: processor
 # time, regions per second and peak memory for every NAME, each as a ratio against the
 # classic road measured in the same run, and the cost ratio 20,000 / 10,000 regions for
-# sift (linear cost gives 2). Processor time (user + system) rather than wall time: it
-# hardly changes with other load on the machine.
+# sift (linear cost gives 2). One thread throughout. Processor time (user + system)
+# rather than wall time: it hardly changes with other load on the machine.
 #   region_pipeline_bench.sh BUILD_DIR [ANGLE_MODE]
 set -euo pipefail
 build=${1:-build/bench}
@@ -21,7 +21,7 @@ bash "$here/make_regions.sh" "$root/examples/astronaut.regions" 20000 > "$work/r
 
 # Processor seconds and peak resident size (KB) of one run.
 measure() {
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$tool" "$@" "$work/out" > /dev/null 2>&1
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$tool" --threads 1 "$@" "$work/out" > /dev/null 2>&1
   awk '{printf "%.2f %d\n", $1 + $2, $3}' "$work/time"
 }
 

@@ -2,15 +2,21 @@
 // records and the loop over a region list.
 #include <regdesc/descriptors/affine_pipeline.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include <regdesc/descriptors/descriptor_dispatch.h>
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/image/affine_resampling.h>
+#include <regdesc/support/in_order_completion.h>
+#include <regdesc/support/parallel_tasks.h>
 
 namespace regdesc {
 
@@ -28,8 +34,8 @@ inline bool angleIsGiven(float angle) {
 
 inline bool finite(float v) { return std::isfinite(v); }
 
-void warnSkipped(float x, float y, float s, const char* reason) {
-  std::cerr << "warning: region at (" << x << ", " << y << ") scale " << s
+void warnSkipped(std::ostream& warnings, float x, float y, float s, const char* reason) {
+  warnings << "warning: region at (" << x << ", " << y << ") scale " << s
             << " not normalised (" << reason << "); its descriptor is zeros" << std::endl;
 }
 
@@ -68,35 +74,44 @@ long long normalisedSide(float s, float factor) {
   return static_cast<long long>(side);
 }
 
-ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
-                              float m11, float m12, float m21, float m22, float& step,
-                              ImageContent* patch, float factor) {
+namespace {
+
+// How one region is normalised: the side n of its normalised image, the step of the
+// patch over it and the sampling matrix (shape matrix times the rotation by angle).
+struct NormalisationPlan {
+  long long n = 0;
+  float step = 1.0f;
+  AffineMatrix matrix{};
+};
+
+// Plans the normalisation of a region; a region that cannot be normalised prints its
+// one line and gives false.
+bool planNormalisation(ImageContent* image, float x, float y, float s, float angle, float m11,
+                       float m12, float m21, float m22, ImageContent* patch, float factor,
+                       NormalisationPlan& plan, std::ostream& warnings) {
   if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
       patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
-    std::cerr << "normalizeAffine: needs a float image and a float patch" << std::endl;
-    return nullptr;
+    warnings << "normalizeAffine: needs a float image and a float patch" << std::endl;
+    return false;
   }
   if (!(finite(x) && finite(y) && finite(m11) && finite(m12) && finite(m21) && finite(m22))) {
-    warnSkipped(x, y, s, "non-finite position or shape");
-    return nullptr;
+    warnSkipped(warnings, x, y, s, "non-finite position or shape");
+    return false;
   }
   if (!(finite(s) && s > 0 && finite(factor) && factor > 0)) {
-    warnSkipped(x, y, s, "scale or factor not positive");
-    return nullptr;
+    warnSkipped(warnings, x, y, s, "scale or factor not positive");
+    return false;
   }
   const double determinant = static_cast<double>(m11) * m22 - static_cast<double>(m12) * m21;
   if (!(std::fabs(determinant) > 0)) {
-    warnSkipped(x, y, s, "degenerate ellipse");
-    return nullptr;
+    warnSkipped(warnings, x, y, s, "degenerate ellipse");
+    return false;
   }
   const long long n = normalisedSide(s, factor);
   if (n < 0) {
-    warnSkipped(x, y, s, "normalised image too large");
-    return nullptr;
+    warnSkipped(warnings, x, y, s, "normalised image too large");
+    return false;
   }
-  const float newStep =
-      static_cast<float>((2.0 * factor * s + 1) / patch->width);  // double, stored as float
-
   float c = 1.0f, t = 0.0f;
   if (angleIsGiven(angle)) {
     c = std::cos(angle);
@@ -111,58 +126,23 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
   const double reachY = half * (std::fabs(a21) + std::fabs(a22));
   if (x + reachX < 0 || x - reachX > image->width - 1.0 || y + reachY < 0 ||
       y - reachY > image->height - 1.0) {
-    warnSkipped(x, y, s, "outside the image");
-    return nullptr;
+    warnSkipped(warnings, x, y, s, "outside the image");
+    return false;
   }
-
-  const unsigned side = static_cast<unsigned>(n);
-  auto* normalised = new ImageContent(side, side, "float");
-  normalised->interpolate(image, x, y, a11, a12, a21, a22);
-  if (newStep > smoothing_step) {
-    // In place: the recursive filter gives the same samples as through a temporary
-    // image, with half the memory.
-    deriche::smooth(normalised, normalised, newStep / smoothing_step);
-  }
-  const float centre = static_cast<float>(side / 2);
-  const float zoom = 1.0f / newStep;
-  patch->interpolate(normalised, centre, centre, zoom, zoom, 0.0f);
-  step = newStep;
-  return normalised;
+  plan.n = n;
+  plan.step = static_cast<float>((2.0 * factor * s + 1) / patch->width);  // double, stored as float
+  plan.matrix = {a11, a12, a21, a22};
+  return true;
 }
 
-void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
-                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
-                             float factor) {
-  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
-}
+// Fills the patch from the normalised image at the patch's scale, rotated by degrees.
+using PatchFiller = std::function<void(float degrees)>;
 
-void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
-                             const PatchDescriber& describe, FeatureDescriptor* region,
-                             std::vector<FeatureDescriptor*>& out, float factor) {
-  if (region == nullptr) return;
-  float step = 1.0f;
-  ImageContent* normalised = normalizeAffine(
-      image, region->getX(), region->getY(), region->getScale(), region->getAngle(),
-      region->getMi11(), region->getMi12(), region->getMi21(), region->getMi22(), step, patch,
-      factor);
-  computeAffineDescriptor(normalised, patch, step, describe, region, out);
-  delete normalised;
-}
-
-void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
-                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
-  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
-}
-
-void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
-                             const PatchDescriber& describe, FeatureDescriptor* region,
-                             std::vector<FeatureDescriptor*>& out) {
-  if (region == nullptr) return;
+// The inner computation of a region on its normalised image, reached through fill.
+void describeNormalised(const PatchFiller& fill, ImageContent* patch,
+                        const PatchDescriber& describe, FeatureDescriptor* region,
+                        std::vector<FeatureDescriptor*>& out) {
   const float theta = region->getAngle();
-  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
-    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
-    return;
-  }
   if (angleIsGiven(theta)) {
     normalize(patch, 0, 0, 0);
     auto* record = new FeatureDescriptor();
@@ -180,14 +160,11 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
     computeHistAngle(&magnitude, &orientation, angles);
   }
   if (angles.empty()) angles.push_back(0.0f);
-  const float centreX = static_cast<float>(normalised->width / 2);
-  const float centreY = static_cast<float>(normalised->height / 2);
-  const float zoom = 1.0f / step;
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
     // the patch.
     const float degrees = static_cast<float>((-180.0f * angle) / std::numbers::pi);
-    patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
+    fill(degrees);
     normalize(patch, 0, 0, 0);
     auto* record = new FeatureDescriptor();
     record->copy(region);
@@ -195,6 +172,145 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
     describe(patch, record);
     out.push_back(record);
   }
+}
+
+// Normalised images up to this many samples are built in working memory kept from
+// region to region (two planes of it); larger ones take the allocating road, whose peak
+// is one plane.
+constexpr long long reused_plane_samples = 1LL << 20;
+
+// Working memory of the region loop, per thread: the resampled plane (which receives
+// the smoothed samples, column by column), the smoothing's intermediate plane, and the
+// line pointers into them.
+struct RegionWork {
+  std::vector<float> plane, work;
+  std::vector<float*> lines;
+};
+
+RegionWork& regionWork() {
+  thread_local RegionWork w;
+  return w;
+}
+
+// The region through working memory: the same samples as normalizeAffine's image and
+// the same records as the inner computeAffineDescriptor on it.
+void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const NormalisationPlan& plan,
+                             float x, float y, const PatchDescriber& describe,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+  RegionWork& w = regionWork();
+  const std::size_t n = static_cast<std::size_t>(plan.n);
+  if (w.plane.size() < n * n) {
+    w.plane.resize(n * n);
+    w.work.resize(n * n);
+  }
+  if (w.lines.size() < n) w.lines.resize(n);
+  float* plane = w.plane.data();
+  for (std::size_t r = 0; r < n; ++r) w.lines[r] = plane + r * n;
+  const SourcePlane picture{image->floatGray, image->width, image->height};
+  resampleAffine(picture, x, y, plan.matrix, w.lines.data(), plan.n, plan.n);
+  bool columnByColumn = false;
+  if (plan.step > smoothing_step) {
+    const int side = static_cast<int>(plan.n);
+    deriche::smoothTransposed(plane, side, side, plan.step / smoothing_step, w.work.data(), plane);
+    columnByColumn = true;  // line r now holds column r
+  }
+  const SourcePlane normalised{w.lines.data(), plan.n, plan.n, columnByColumn};
+  const float centre = static_cast<float>(n / 2);
+  const float zoom = 1.0f / plan.step;
+  auto fill = [&](float degrees) {
+    resampleAffine(normalised, centre, centre, rotationMatrix(zoom, zoom, degrees),
+                   patch->floatGray, patch->width, patch->height);
+  };
+  fill(0.0f);
+  describeNormalised(fill, patch, describe, region, out);
+}
+
+// The outer computeAffineDescriptor with its warning lines sent to warnings.
+void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                    FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
+                    std::ostream& warnings) {
+  if (region == nullptr) return;
+  const float x = region->getX(), y = region->getY();
+  NormalisationPlan plan;
+  if (planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
+                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
+                        plan, warnings) &&
+      plan.n * plan.n <= reused_plane_samples) {
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
+    return;
+  }
+  // Unplannable regions (their line is printed; normalizeAffine prints it again, so it
+  // is not asked) and large ones.
+  float step = 1.0f;
+  ImageContent* normalised = nullptr;
+  if (plan.n > 0) {
+    normalised = normalizeAffine(image, x, y, region->getScale(), region->getAngle(),
+                                 region->getMi11(), region->getMi12(), region->getMi21(),
+                                 region->getMi22(), step, patch, factor);
+  }
+  computeAffineDescriptor(normalised, patch, step, describe, region, out);
+  delete normalised;
+}
+
+}  // namespace
+
+ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
+                              float m11, float m12, float m21, float m22, float& step,
+                              ImageContent* patch, float factor) {
+  NormalisationPlan plan;
+  if (!planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan,
+                         std::cerr))
+    return nullptr;
+  const unsigned side = static_cast<unsigned>(plan.n);
+  auto* normalised = new ImageContent(side, side, "float");
+  const AffineMatrix& a = plan.matrix;
+  normalised->interpolate(image, x, y, a.a11, a.a12, a.a21, a.a22);
+  if (plan.step > smoothing_step) {
+    // In place: the recursive filter gives the same samples as through a temporary
+    // image, with half the memory.
+    deriche::smooth(normalised, normalised, plan.step / smoothing_step);
+  }
+  const float centre = static_cast<float>(side / 2);
+  const float zoom = 1.0f / plan.step;
+  patch->interpolate(normalised, centre, centre, zoom, zoom, 0.0f);
+  step = plan.step;
+  return normalised;
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             float factor) {
+  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, float factor) {
+  describeRegion(image, patch, describe, region, out, factor, std::cerr);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out) {
+  if (region == nullptr) return;
+  const float theta = region->getAngle();
+  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
+    return;
+  }
+  const float centreX = static_cast<float>(normalised->width / 2);
+  const float centreY = static_cast<float>(normalised->height / 2);
+  const float zoom = 1.0f / step;
+  describeNormalised(
+      [&](float degrees) {
+        patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
+      },
+      patch, describe, region, out);
 }
 
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
@@ -205,16 +321,73 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               const PatchDescriber& describe, float factor,
                               std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
+  computeAffineDescriptors(image, regions, describe, factor, regionOfRecord, progress, 1,
+                           std::cerr);
+}
+
+namespace {
+
+// What one group of consecutive regions gave, kept until the groups before it are done.
+struct GroupRecords {
+  std::vector<FeatureDescriptor*> records;
+  std::vector<std::size_t> regionOfRecord;
+  std::string warnings;
+};
+
+// Regions a thread takes at a time: small enough to share out unequal regions evenly.
+constexpr std::size_t regions_per_group = 16;
+
+}  // namespace
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
+                              int threads, std::ostream& warnings) {
   initPatchMask(normalised_patch_side);
-  ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
   if (regionOfRecord != nullptr) regionOfRecord->clear();
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    computeAffineDescriptor(image, &patch, describe, regions[i], result, factor);
-    if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
-    if (i % progress_interval == 0) {
-      progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+  if (threads <= 1 || regions.size() <= regions_per_group) {
+    ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      describeRegion(image, &patch, describe, regions[i], result, factor, warnings);
+      if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
+      if (i % progress_interval == 0) {
+        progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+      }
+    }
+  } else {
+    const std::size_t count = (regions.size() + regions_per_group - 1) / regions_per_group;
+    std::vector<GroupRecords> groups(count);
+    // The warnings and progress text of each group, in region order: one thread writes
+    // a region's warning as the region is done, before that region's progress text.
+    InOrderCompletion report(count, [&](std::size_t g) {
+      warnings << groups[g].warnings << std::flush;
+      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
+      for (std::size_t i = g * regions_per_group; i < last; ++i) {
+        if (i % progress_interval == 0)
+          progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+      }
+    });
+    runParallelTasks(threads, count, [&](std::size_t g) {
+      // Every thread has a patch mask of its own: set it up as on the calling thread.
+      initPatchMask(normalised_patch_side);
+      ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+      GroupRecords& group = groups[g];
+      std::ostringstream groupWarnings;
+      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
+      for (std::size_t i = g * regions_per_group; i < last; ++i) {
+        describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
+        group.regionOfRecord.resize(group.records.size(), i);
+      }
+      group.warnings = groupWarnings.str();
+      report.done(g);
+    });
+    for (GroupRecords& group : groups) {
+      result.insert(result.end(), group.records.begin(), group.records.end());
+      if (regionOfRecord != nullptr)
+        regionOfRecord->insert(regionOfRecord->end(), group.regionOfRecord.begin(),
+                               group.regionOfRecord.end());
     }
   }
   regions = std::move(result);

@@ -74,6 +74,15 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
                               const PatchDescriber& describe, float factor,
                               std::vector<std::size_t>* regionOfRecord = nullptr,
                               std::ostream& progress = std::cout);
+// The same with the regions shared among `threads` workers (1 or less: the calling
+// thread alone), each thread with its own patch and patch mask, and the warning lines of
+// regions that cannot be normalised sent to warnings. Records, regionOfRecord, the
+// progress text and the warning lines are those of one thread, in region order, for
+// every thread count. describe must be safe to call from several threads at once.
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
+                              int threads, std::ostream& warnings);
 
 // One patch given as its derivative images: one record per dominant orientation (or the
 // single angle 0 when noRotation is non-zero; none when no orientation is dominant),

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include <regdesc/descriptors/descriptor_dispatch.h>
@@ -15,6 +17,7 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/image_test_util.h>
 #include <regdesc/filters/recursive_gaussian.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -283,6 +286,52 @@ TEST(ComputeDescriptor, NoDominantOrientationGivesNoRecord) {
   FeatureList out;
   computeDescriptor(&dx, &dy, DSIFT, &region, out, 0);
   EXPECT_TRUE(out.empty());
+}
+
+
+// The region loop builds small normalised images in reused working memory (smoothed
+// into a column-by-column plane) and large ones through normalizeAffine. Both must give
+// exactly the records of normalizeAffine followed by the inner computation, whatever
+// the shape, angle, scale (smoothed or not) and position, at every vector level.
+TEST_F(AffinePipelineTest, EveryRoadGivesTheRecordsOfNormalizeAffine) {
+  std::mt19937 random(23);
+  std::uniform_real_distribution<float> x(-20.0f, 180.0f), y(-20.0f, 140.0f),
+      scale(0.5f, 14.0f), shear(-0.6f, 0.6f), stretch(0.5f, 1.8f), angle(-4.0f, 4.0f);
+  FeatureList regions;
+  for (int k = 0; k < 60; ++k) {
+    FeatureDescriptor* r = region(x(random), y(random), scale(random),
+                                  k % 3 == 0 ? angle_unset : angle(random));
+    r->setMi(stretch(random), shear(random), shear(random), stretch(random));
+    regions.push_back(r);
+  }
+  regions.push_back(region(80, 60, 180.0f, 0.3f));  // 1529 x 1529 samples: the allocating road
+  initPatchMask(normalised_patch_side);
+  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
+    SCOPED_TRACE(l);
+    capSimdLevel(static_cast<SimdLevel>(l));
+    for (FeatureDescriptor* r : regions) {
+      ImageContent patch(21, 21, "float", 0.0f), expectedPatch(21, 21, "float", 0.0f);
+      FeatureList got, expected;
+      ::testing::internal::CaptureStderr();
+      computeAffineDescriptor(image_.get(), &patch, DSIFT, r, got, 3.0f);
+      float step = 1.0f;
+      std::unique_ptr<ImageContent> normalised(normalizeAffine(
+          image_.get(), r->getX(), r->getY(), r->getScale(), r->getAngle(), r->getMi11(),
+          r->getMi12(), r->getMi21(), r->getMi22(), step, &expectedPatch, 3.0f));
+      computeAffineDescriptor(normalised.get(), &expectedPatch, step, DSIFT, r, expected);
+      ::testing::internal::GetCapturedStderr();
+      ASSERT_EQ(got.size(), expected.size()) << "region at " << r->getX() << ", " << r->getY();
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k]->getAngle(), expected[k]->getAngle());
+        ASSERT_EQ(got[k]->getSize(), expected[k]->getSize());
+        EXPECT_EQ(0, std::memcmp(got[k]->vec, expected[k]->vec, sizeof(float) * got[k]->getSize()))
+            << "region at " << r->getX() << ", " << r->getY() << " scale " << r->getScale();
+      }
+      deleteDescriptors(got);
+      deleteDescriptors(expected);
+    }
+  }
+  capSimdLevel(SimdLevel::avx512);
 }
 
 }  // namespace

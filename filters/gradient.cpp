@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include <regdesc/filters/gradient_angles.h>
+
 namespace regdesc {
 
 namespace {
@@ -41,12 +43,8 @@ void centralDifference(const ImageContent* in, ImageContent* out, bool alongRows
 // Converts (gx, gy) into (magnitude, orientation); the outputs may alias the inputs.
 void toMagnitudeOrientation(const float* gx, const float* gy, float* magnitude,
                             float* orientation, unsigned size) {
-  for (unsigned i = 0; i < size; ++i) {
-    const float dx = gx[i], dy = gy[i];
-    magnitude[i] = std::sqrt(dx * dx + dy * dy);
-    // Kept in double: atan2 of the float pair, rounded once.
-    orientation[i] = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
-  }
+  // Direction kept in double: atan2 of the float pair, rounded once.
+  gradientMagnitudeAndAngle(gx, gy, magnitude, orientation, size);
 }
 
 }  // namespace

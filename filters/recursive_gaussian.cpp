@@ -7,8 +7,11 @@
 #include <iostream>
 #include <vector>
 
+#include <immintrin.h>
+
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gaussian_kernels.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc::deriche {
 
@@ -110,69 +113,232 @@ struct Recursion {
   }
 };
 
-// The pass along x filters row_block rows side by side, transposed into a buffer: each
-// row's recursion is a serial chain, and a block keeps several chains in flight. The
-// pass along y runs down all columns at once.
-constexpr int row_block = 16;
-// Anti-causal values kept: the current one and the four after it.
-constexpr int ring_size = 5;
+// Lines are filtered side by side: each line's recursion is a serial chain, so a pass
+// keeps several lines in vector registers at once, together with the four previous
+// inputs and outputs of each. The pass along y reads strips of lines_in_flight adjacent
+// columns; the pass along x transposes blocks of that many rows into a buffer.
+constexpr int lines_in_flight = 64;
 
-// Clamped line indices: before the start, the first sample; past the end, the last.
-int before(int k, int back) { return std::max(k - back, 0); }
-int after(int k, int ahead, int n) { return std::min(k + ahead, n - 1); }
+// The helpers below pass vectors by value but are always inlined into the functions
+// compiled for the vector level, so no call ever crosses an ABI boundary with them.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// One causal step for `count` lines side by side: out = y+[k] from the rows of x[k],
-// x[k-1] .. x[k-3] and y+[k-1] .. y+[k-4]. The rows never overlap (restrict), which
-// lets the compiler run the lines in vector registers; each sample is still computed
-// by the same float operations in the same order.
-void causalStep(const Recursion& f, int count, const float* __restrict x0,
-                const float* __restrict x1, const float* __restrict x2, const float* __restrict x3,
-                const float* __restrict y1, const float* __restrict y2, const float* __restrict y3,
-                const float* __restrict y4, float* __restrict out) {
-  for (int c = 0; c < count; ++c)
-    out[c] = f.causal(x0[c], x1[c], x2[c], x3[c], y1[c], y2[c], y3[c], y4[c]);
+// Lanes lines side by side in one vector value (the compiler splits values wider than
+// the processor's registers into independent registers, which keeps several recursions
+// in flight); every lane is computed by the scalar formula's float operations in the
+// same order, so vectors change no rounding.
+template <int Lanes>
+struct LaneVector {
+  typedef float type __attribute__((vector_size(Lanes * sizeof(float))));
+};
+template <>
+struct LaneVector<1> {
+  using type = float;
+};
+
+template <class V>
+[[gnu::always_inline]] inline V load(const float* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// One anti-causal step: current = y-[k] from x[k+1] .. x[k+4] and y-[k+1] .. y-[k+4];
-// then out = (out + current) norm, out holding y+[k].
-void anticausalStep(const Recursion& f, int count, const float* __restrict x1,
-                    const float* __restrict x2, const float* __restrict x3,
-                    const float* __restrict x4, const float* __restrict z1,
-                    const float* __restrict z2, const float* __restrict z3,
-                    const float* __restrict z4, float* __restrict current, float* __restrict out) {
-  for (int c = 0; c < count; ++c) {
-    current[c] = f.anticausal(x1[c], x2[c], x3[c], x4[c], z1[c], z2[c], z3[c], z4[c]);
-    out[c] = (out[c] + current[c]) * f.scale;
+template <class V>
+[[gnu::always_inline]] inline void store(float* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Both recursions along Groups x Lanes lines side by side, from line c: line j is
+// x[0][j] .. x[n-1][j]. The causal part goes into y, then y = (y + anti-causal) norm.
+// Each group of Lanes lines is one register and an independent chain; the previous
+// inputs and outputs stay in registers. The rows of x and y must not overlap.
+template <int Lanes, int Groups>
+[[gnu::always_inline]] inline void filterLaneGroups(const Recursion& f, const float* const* x,
+                                                    float* const* y, int n, int c) {
+  using V = typename LaneVector<Lanes>::type;
+  // y+[k] from x[k], x[k-1] .. x[k-3] and y+[k-1] .. y+[k-4], clamped at the start.
+  V x1[Groups], x2[Groups], x3[Groups], y1[Groups], y2[Groups], y3[Groups], y4[Groups];
+#pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) {
+    x1[g] = x2[g] = x3[g] = load<V>(x[0] + c + g * Lanes);
+    y1[g] = y2[g] = y3[g] = y4[g] = f.startCausal * x1[g];
+    store(y[0] + c + g * Lanes, y1[g]);
   }
-}
-
-// Both recursions along `count` lines side by side: line j is x[0][j] .. x[n-1][j]. The
-// causal part goes into y; the anti-causal part is kept in ring (ring_size rows of
-// count) and added as it goes: y = (y + anti-causal) norm. The rows of x, y and ring
-// must not overlap. Lines are independent, so running them side by side changes no
-// rounding.
-void filterLines(const Recursion& f, const float* const* x, float* const* y, float* ring, int n,
-                 int count) {
-  if (n <= 0) return;
-  for (int c = 0; c < count; ++c) y[0][c] = f.startCausal * x[0][c];
   for (int k = 1; k < n; ++k) {
-    causalStep(f, count, x[k], x[before(k, 1)], x[before(k, 2)], x[before(k, 3)], y[before(k, 1)],
-               y[before(k, 2)], y[before(k, 3)], y[before(k, 4)], y[k]);
-  }
-  auto z = [&](int k) { return ring + static_cast<std::size_t>(k % ring_size) * count; };
-  {
-    float* last = z(n - 1);
-    float* out = y[n - 1];
-    for (int c = 0; c < count; ++c) {
-      last[c] = f.startAnticausal * x[n - 1][c];
-      out[c] = (out[c] + last[c]) * f.scale;
+    const float* in = x[k] + c;
+    float* out = y[k] + c;
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g) {
+      const V x0 = load<V>(in + g * Lanes);
+      const V y0 = f.n0 * x0 + f.n1 * x1[g] + f.n2 * x2[g] + f.n3 * x3[g] - f.d1 * y1[g] -
+                   f.d2 * y2[g] - f.d3 * y3[g] - f.d4 * y4[g];
+      store(out + g * Lanes, y0);
+      x3[g] = x2[g];
+      x2[g] = x1[g];
+      x1[g] = x0;
+      y4[g] = y3[g];
+      y3[g] = y2[g];
+      y2[g] = y1[g];
+      y1[g] = y0;
     }
   }
-  for (int k = n - 2; k >= 0; --k) {
-    anticausalStep(f, count, x[after(k, 1, n)], x[after(k, 2, n)], x[after(k, 3, n)],
-                   x[after(k, 4, n)], z(after(k, 1, n)), z(after(k, 2, n)), z(after(k, 3, n)),
-                   z(after(k, 4, n)), z(k), y[k]);
+  // y-[k] from x[k+1] .. x[k+4] and y-[k+1] .. y-[k+4], clamped at the end.
+  V u1[Groups], u2[Groups], u3[Groups], u4[Groups], z1[Groups], z2[Groups], z3[Groups], z4[Groups];
+#pragma GCC unroll 4
+  for (int g = 0; g < Groups; ++g) {
+    u1[g] = u2[g] = u3[g] = u4[g] = load<V>(x[n - 1] + c + g * Lanes);
+    z1[g] = z2[g] = z3[g] = z4[g] = f.startAnticausal * u1[g];
+    float* out = y[n - 1] + c + g * Lanes;
+    store(out, (load<V>(out) + z1[g]) * f.scale);
   }
+  for (int k = n - 2; k >= 0; --k) {
+    const float* in = x[k] + c;
+    float* out = y[k] + c;
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g) {
+      const V z0 = f.m1 * u1[g] + f.m2 * u2[g] + f.m3 * u3[g] + f.m4 * u4[g] - f.e1 * z1[g] -
+                   f.e2 * z2[g] - f.e3 * z3[g] - f.e4 * z4[g];
+      store(out + g * Lanes, (load<V>(out + g * Lanes) + z0) * f.scale);
+      u4[g] = u3[g];
+      u3[g] = u2[g];
+      u2[g] = u1[g];
+      u1[g] = load<V>(in + g * Lanes);
+      z4[g] = z3[g];
+      z3[g] = z2[g];
+      z2[g] = z1[g];
+      z1[g] = z0;
+    }
+  }
+}
+
+// Both recursions along `count` lines side by side: Groups registers of Lanes lines at
+// a time, then narrower registers, then one by one. Lines are independent, so running
+// them side by side changes no rounding.
+template <int Lanes, int Groups>
+[[gnu::always_inline]] inline void filterLinesWith(const Recursion& f, const float* const* x,
+                                                   float* const* y, int n, int count) {
+  if (n <= 0) return;
+  int c = 0;
+  for (; c + Groups * Lanes <= count; c += Groups * Lanes)
+    filterLaneGroups<Lanes, Groups>(f, x, y, n, c);
+  if constexpr (Lanes >= 8) {
+    for (; c + Lanes <= count; c += Lanes) filterLaneGroups<Lanes, 1>(f, x, y, n, c);
+    for (; c + Lanes / 2 <= count; c += Lanes / 2) filterLaneGroups<Lanes / 2, 1>(f, x, y, n, c);
+  }
+  if constexpr (Lanes >= 4) {
+    for (; c + 4 <= count; c += 4) filterLaneGroups<4, 1>(f, x, y, n, c);
+  }
+  for (; c < count; ++c) filterLaneGroups<1, 1>(f, x, y, n, c);
+}
+
+__attribute__((target("avx512f"))) void filterLines16(const Recursion& f, const float* const* x,
+                                                      float* const* y, int n, int count) {
+  filterLinesWith<16, 2>(f, x, y, n, count);
+}
+
+__attribute__((target("avx2"))) void filterLines8(const Recursion& f, const float* const* x,
+                                                  float* const* y, int n, int count) {
+  filterLinesWith<8, 2>(f, x, y, n, count);
+}
+
+void filterLines4(const Recursion& f, const float* const* x, float* const* y, int n, int count) {
+  filterLinesWith<4, 2>(f, x, y, n, count);
+}
+
+void filterLinesPlain(const Recursion& f, const float* const* x, float* const* y, int n,
+                      int count) {
+  filterLinesWith<1, 1>(f, x, y, n, count);
+}
+
+using LineFilter = void (*)(const Recursion&, const float* const*, float* const*, int, int);
+
+LineFilter lineFilter() {
+  switch (simdLevel()) {
+    case SimdLevel::avx512: return filterLines16;
+    case SimdLevel::avx2: return filterLines8;
+    case SimdLevel::sse2: return filterLines4;
+    case SimdLevel::plain: break;
+  }
+  return filterLinesPlain;
+}
+
+// Working memory of the passes, kept per thread so that filtering many small images
+// allocates nothing after the first.
+struct PassBuffers {
+  std::vector<float> samples;
+  std::vector<const float*> x;
+  std::vector<float*> y;
+
+  void reserve(std::size_t sampleCount, std::size_t lineCount) {
+    if (samples.size() < sampleCount) samples.resize(sampleCount);
+    if (x.size() < lineCount) {
+      x.resize(lineCount);
+      y.resize(lineCount);
+    }
+  }
+};
+
+PassBuffers& passBuffers() {
+  thread_local PassBuffers buffers;
+  return buffers;
+}
+
+// Transposes rows x columns samples (row k at from + k columns) into to: column c at
+// to + c stride. Plain copies, so any order gives the same samples.
+void transposePlain(const float* from, int rows, int columns, float* to, std::size_t stride) {
+  constexpr int tile = 16;
+  for (int k0 = 0; k0 < rows; k0 += tile) {
+    const int k1 = std::min(k0 + tile, rows);
+    for (int c = 0; c < columns; ++c) {
+      float* column = to + static_cast<std::size_t>(c) * stride;
+      for (int k = k0; k < k1; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+    }
+  }
+}
+
+// The same in 8 x 8 tiles held in AVX registers; the ragged edges go the plain way.
+__attribute__((target("avx2"))) void transposeTiles(const float* from, int rows, int columns,
+                                                    float* to, std::size_t stride) {
+  const int fullRows = rows - rows % 8, fullColumns = columns - columns % 8;
+  for (int k0 = 0; k0 < fullRows; k0 += 8) {
+    for (int c0 = 0; c0 < fullColumns; c0 += 8) {
+      __m256 r[8], t[8];
+      for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_ps(from + static_cast<std::size_t>(k0 + i) * columns + c0);
+      for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+      }
+      for (int i = 0; i < 8; i += 4) {
+        r[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        r[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        r[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        r[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+      }
+      for (int i = 0; i < 4; ++i) {
+        t[i] = _mm256_permute2f128_ps(r[i], r[i + 4], 0x20);
+        t[i + 4] = _mm256_permute2f128_ps(r[i], r[i + 4], 0x31);
+      }
+      for (int i = 0; i < 8; ++i)
+        _mm256_storeu_ps(to + static_cast<std::size_t>(c0 + i) * stride + k0, t[i]);
+    }
+  }
+  for (int c = fullColumns; c < columns; ++c) {
+    float* column = to + static_cast<std::size_t>(c) * stride;
+    for (int k = 0; k < fullRows; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+  }
+  if (fullRows < rows)
+    for (int c = 0; c < columns; ++c) {
+      float* column = to + static_cast<std::size_t>(c) * stride;
+      for (int k = fullRows; k < rows; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
+    }
+}
+
+void transposeInto(const float* from, int rows, int columns, float* to, std::size_t stride) {
+  if (simdLevel() >= SimdLevel::avx2)
+    transposeTiles(from, rows, columns, to, stride);
+  else
+    transposePlain(from, rows, columns, to, stride);
 }
 
 enum class Lines { columns, rows };
@@ -182,39 +348,47 @@ void runPass(Lines lines, const char* name, ImageContent* src, ImageContent* dst
   const Recursion f(coef);
   const int height = static_cast<int>(src->height), width = static_cast<int>(src->width);
   if (height == 0 || width == 0) return;
+  const LineFilter filter = lineFilter();
+  PassBuffers& b = passBuffers();
   if (lines == Lines::columns) {
-    // Both recursions read every sample of a column, so filtering in place needs a
-    // copy of the source.
-    ImageContent copy;
-    const ImageContent* source = filterSource(src, dst, copy);
-    std::vector<float> ring(static_cast<std::size_t>(ring_size) * width);
-    filterLines(f, source->floatGray, dst->floatGray, ring.data(), height, width);
+    // Strips of adjacent columns, filtered down the rows. In place, a strip is copied
+    // first: both recursions read every sample of a column.
+    const bool inPlace = src == dst;
+    const int strip = std::min(lines_in_flight, width);
+    b.reserve(inPlace ? static_cast<std::size_t>(height) * strip : 0,
+              static_cast<std::size_t>(height));
+    for (int c0 = 0; c0 < width; c0 += strip) {
+      const int count = std::min(strip, width - c0);
+      for (int k = 0; k < height; ++k) {
+        const float* line = src->floatGray[k] + c0;
+        if (inPlace) {
+          float* copy = b.samples.data() + static_cast<std::size_t>(k) * count;
+          std::copy_n(line, count, copy);
+          line = copy;
+        }
+        b.x[k] = line;
+        b.y[k] = dst->floatGray[k] + c0;
+      }
+      filter(f, b.x.data(), b.y.data(), height, count);
+    }
     return;
   }
   // Rows r0 .. r0 + count - 1 are transposed into x, filtered into y and transposed
   // back into dst, which may be src: those rows have been copied already.
-  const int block = std::min(row_block, height);
-  std::vector<float> buffer(2 * static_cast<std::size_t>(width) * block);
-  std::vector<float> ring(static_cast<std::size_t>(ring_size) * block);
-  std::vector<const float*> x(width);
-  std::vector<float*> y(width);
+  const int block = std::min(lines_in_flight, height);
+  b.reserve(2 * static_cast<std::size_t>(width) * block, static_cast<std::size_t>(width));
   for (int r0 = 0; r0 < height; r0 += block) {
     const int count = std::min(block, height - r0);
-    float* xs = buffer.data();
+    float* xs = b.samples.data();
     float* ys = xs + static_cast<std::size_t>(width) * count;
     for (int k = 0; k < width; ++k) {
-      x[k] = xs + static_cast<std::size_t>(k) * count;
-      y[k] = ys + static_cast<std::size_t>(k) * count;
+      b.x[k] = xs + static_cast<std::size_t>(k) * count;
+      b.y[k] = ys + static_cast<std::size_t>(k) * count;
     }
-    for (int j = 0; j < count; ++j) {
-      const float* line = src->floatGray[r0 + j];
-      for (int k = 0; k < width; ++k) xs[static_cast<std::size_t>(k) * count + j] = line[k];
-    }
-    filterLines(f, x.data(), y.data(), ring.data(), width, count);
-    for (int j = 0; j < count; ++j) {
-      float* line = dst->floatGray[r0 + j];
-      for (int k = 0; k < width; ++k) line[k] = ys[static_cast<std::size_t>(k) * count + j];
-    }
+    // Image planes are one block, row after row.
+    transposeInto(src->floatGray[r0], count, width, xs, static_cast<std::size_t>(count));
+    filter(f, b.x.data(), b.y.data(), width, count);
+    transposeInto(ys, width, count, dst->floatGray[r0], static_cast<std::size_t>(width));
   }
 }
 
@@ -273,6 +447,40 @@ void horizontal(ImageContent* src, ImageContent* dst, float* coef) {
 
 void vertical(ImageContent* src, ImageContent* dst, float* coef) {
   runPass(Lines::rows, "vertical", src, dst, coef);
+}
+
+void smoothTransposed(const float* in, int width, int height, float sigma, float* work,
+                      float* out) {
+  if (width <= 0 || height <= 0) return;
+  float coef[coefficient_count];
+  set_smooth_coefficients(sigma, coef);
+  const Recursion f(coef);
+  const LineFilter filter = lineFilter();
+  PassBuffers& b = passBuffers();
+  const int strip = std::min(lines_in_flight, width);
+  const int block = std::min(lines_in_flight, height);
+  b.reserve(static_cast<std::size_t>(height) * strip,
+            static_cast<std::size_t>(std::max(width, height)));
+  const std::size_t column = static_cast<std::size_t>(height);
+  // Along y, strips of columns into the strip buffer, each transposed into work.
+  for (int c0 = 0; c0 < width; c0 += strip) {
+    const int count = std::min(strip, width - c0);
+    for (int k = 0; k < height; ++k) {
+      b.x[k] = in + static_cast<std::size_t>(k) * width + c0;
+      b.y[k] = b.samples.data() + static_cast<std::size_t>(k) * count;
+    }
+    filter(f, b.x.data(), b.y.data(), height, count);
+    transposeInto(b.samples.data(), height, count, work + c0 * column, column);
+  }
+  // Along x: in work the rows of the image lie side by side.
+  for (int r0 = 0; r0 < height; r0 += block) {
+    const int count = std::min(block, height - r0);
+    for (int c = 0; c < width; ++c) {
+      b.x[c] = work + c * column + r0;
+      b.y[c] = out + c * column + r0;
+    }
+    filter(f, b.x.data(), b.y.data(), width, count);
+  }
 }
 
 void smooth(ImageContent* in, ImageContent* out, float sigma) {

@@ -47,6 +47,13 @@ void set_second_derive_coefficients(float sigma, float* coef);
 void horizontal(ImageContent* src, ImageContent* dst, float* coef);
 void vertical(ImageContent* src, ImageContent* dst, float* coef);
 
+// smooth at scale sigma (finite and positive) of the plane in (row r at in + r width)
+// for callers that read the result through their own sampler: the same samples bit for
+// bit, stored column by column (sample (x, y) at out[x height + y]), which saves the
+// passes two transpositions. work (width * height floats) is overwritten; out may be in.
+void smoothTransposed(const float* in, int width, int height, float sigma, float* work,
+                      float* out);
+
 // Image filters at scale sigma (a sigma that is not finite and positive prints a
 // message; smoothing passes then copy and derivative passes give 0).
 void smooth(ImageContent* in, ImageContent* out, float sigma);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <regdesc/filters/gaussian_kernels.h>
 #include <regdesc/filters/image_test_util.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc::deriche {
 namespace {
@@ -268,6 +270,73 @@ TEST(RecursivePointFilters, WindowLeavingTheImageReplicatesItsEdge) {
   EXPECT_EQ(smooth(-50, 2000000000, &img, 1.0f), inside);
   ImageContent empty;
   EXPECT_EQ(dX(0, 0, &empty, 1.0f), 0.0f);
+}
+
+
+// Restores the uncapped vector level when a test ends, whatever it asserted.
+struct LevelCap {
+  explicit LevelCap(SimdLevel level) { capSimdLevel(level); }
+  ~LevelCap() { capSimdLevel(SimdLevel::avx512); }
+};
+
+// Sizes that leave every kind of vector tail (the passes take 64, 32, 16, 8, 4 and 1
+// lines at a time) and lines down to one sample.
+struct SizeCase {
+  unsigned rows, columns;
+};
+const SizeCase size_cases[] = {{1, 1}, {1, 70}, {70, 1}, {5, 3}, {37, 53}, {64, 64}, {131, 97}};
+
+// Every filter built from the passes gives the plain loops' bits at every vector level.
+TEST(RecursivePasses, EveryVectorLevelGivesThePlainBits) {
+  using test::fillImage;
+  using test::pattern;
+  const Filter filters[] = {smoothOne(), dXOne(), dYOne(), dXX, dYY, dXY};
+  for (const SizeCase& size : size_cases) {
+    SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
+    ImageContent in(size.rows, size.columns, "float");
+    fillImage(in, pattern);
+    for (const Filter filter : filters) {
+      ImageContent expected(size.rows, size.columns, "float");
+      {
+        LevelCap cap(SimdLevel::plain);
+        filter(&in, &expected, 2.3f);
+      }
+      for (int l = 1; l <= static_cast<int>(processorSimdLevel()); ++l) {
+        LevelCap cap(static_cast<SimdLevel>(l));
+        ImageContent got(size.rows, size.columns, "float");
+        filter(&in, &got, 2.3f);
+        EXPECT_TRUE(test::sameImages(expected, got)) << "level " << l;
+        ImageContent inPlace(&in);
+        filter(&inPlace, &inPlace, 2.3f);
+        EXPECT_TRUE(test::sameImages(expected, inPlace)) << "in place, level " << l;
+      }
+    }
+  }
+}
+
+// The column-by-column smoothing holds exactly smooth's samples, at every level and with
+// the output over the input.
+TEST(SmoothTransposed, HoldsSmoothsSamplesColumnByColumn) {
+  for (const SizeCase& size : size_cases) {
+    SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
+    ImageContent in(size.rows, size.columns, "float");
+    test::fillImage(in, test::pattern);
+    for (const float sigma : {0.8f, 3.7f}) {
+      ImageContent expected(size.rows, size.columns, "float");
+      smooth(&in, &expected, sigma);
+      for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
+        LevelCap cap(static_cast<SimdLevel>(l));
+        std::vector<float> plane(in.floatGray[0], in.floatGray[0] + in.size);
+        std::vector<float> work(in.size);
+        smoothTransposed(plane.data(), static_cast<int>(size.columns), static_cast<int>(size.rows),
+                         sigma, work.data(), plane.data());
+        for (unsigned r = 0; r < size.rows; ++r)
+          for (unsigned c = 0; c < size.columns; ++c)
+            ASSERT_EQ(expected.floatGray[r][c], plane[c * size.rows + r])
+                << "sigma " << sigma << " level " << l << " row " << r << " column " << c;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,37 +12,15 @@
 #include <cstring>
 #include <numbers>
 
+#include <regdesc/image/affine_resampling.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/image/sample_arithmetic.h>
 
 namespace regdesc {
 
 namespace {
 
 constexpr int aver_bins = 256;  // histogram of integer sample values 0..255
-
-// floor(v) as an int, saturated; NaN gives INT_MIN so that it lies outside every image.
-inline int floorToInt(float v) {
-  if (!(v >= -2147483648.0f)) return INT_MIN;
-  if (v >= 2147483648.0f) return INT_MAX;
-  return static_cast<int>(std::floor(v));
-}
-
-inline std::int64_t clampIndex(std::int64_t i, std::int64_t last) {
-  return std::min(std::max(i, std::int64_t{0}), last);
-}
-
-// Bilinear value between p[iy][ix], p[iy][ix + 1], p[iy + 1][ix] and p[iy + 1][ix + 1]
-// with fx, fy in [0, 1). The weights (1 - fx) and (1 - fy) are double while fx and fy
-// multiply in float: this mix of precisions is part of the result.
-inline float bilinear(const float* const* p, std::size_t ix, std::size_t iy, float fx, float fy) {
-  return static_cast<float>((1.0 - fy) * ((1.0 - fx) * p[iy][ix] + fx * p[iy][ix + 1]) +
-                            fy * ((1.0 - fx) * p[iy + 1][ix] + fx * p[iy + 1][ix + 1]));
-}
-
-// Linear value between a and b at f in [0, 1), weight (1 - f) in double.
-inline float linear(float a, float b, float f) {
-  return static_cast<float>((1.0 - f) * a + f * b);
-}
 
 // Where a crop window lies over its source. Patch sample (r, c) lies over source
 // sample (y0 + r, x0 + c); the copied part is patch columns [cS, cE) and rows [rS, rE).
@@ -243,36 +221,16 @@ void ImageContent::interpolate(ImageContent* source, float x, float y, float a11
     std::fill_n(floatGray[0], size, 0.0f);
     return;
   }
-  const float* const* s = source->floatGray;
-  const std::int64_t srcW = source->width, srcH = source->height;
-  const std::int64_t hw = width / 2 - (width % 2 == 0 ? 1 : 0);
-  const std::int64_t hh = height / 2 - (height % 2 == 0 ? 1 : 0);
-  for (std::int64_t i = -hh; i <= hh; ++i) {
-    float* row = floatGray[hh + i];
-    for (std::int64_t j = -hw; j <= hw; ++j) {
-      const float fj = static_cast<float>(j), fi = static_cast<float>(i);
-      const float X = x + a11 * fj + a12 * fi;
-      const float Y = y + a21 * fj + a22 * fi;
-      const int ix = floorToInt(X), iy = floorToInt(Y);
-      if (ix >= 0 && ix < srcW - 1 && iy >= 0 && iy < srcH - 1) {
-        row[hw + j] = bilinear(s, ix, iy, X - ix, Y - iy);
-      } else {
-        row[hw + j] = s[clampIndex(iy, srcH - 1)][clampIndex(ix, srcW - 1)];
-      }
-    }
-  }
+  const SourcePlane plane{source->floatGray, source->width, source->height};
+  resampleAffine(plane, x, y, {a11, a12, a21, a22}, floatGray, width, height);
 }
 
 // angle in degrees. A destination column step moves 1/sx along (cos, -sin) in the
 // source, a row step 1/sy along (sin, cos).
 void ImageContent::interpolate(ImageContent* source, float x, float y, float sx, float sy,
                                float angle) {
-  const double theta = angle * 2 * std::numbers::pi / 360;  // double, as the matrix below
-  const float a11 = static_cast<float>(std::cos(theta) / sx);
-  const float a12 = static_cast<float>(std::sin(theta) / sy);
-  const float a21 = static_cast<float>(-std::sin(theta) / sx);
-  const float a22 = static_cast<float>(std::cos(theta) / sy);
-  interpolate(source, x, y, a11, a12, a21, a22);
+  const AffineMatrix m = rotationMatrix(sx, sy, angle);
+  interpolate(source, x, y, m.a11, m.a12, m.a21, m.a22);
 }
 
 // Destination (r, c) is the source at X = c fx, Y = r fy: bilinear inside, linear along

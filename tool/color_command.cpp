@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <regdesc/descriptors/color_histogram.h>
@@ -20,11 +22,11 @@
 #include <regdesc/descriptors/color_sift.h>
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/features/ellipse.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/support/general_format.h>
+#include <regdesc/support/in_order_completion.h>
+#include <regdesc/support/parallel_tasks.h>
 #include <regdesc/support/params.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
@@ -52,41 +54,12 @@ struct ColorRun {
   }
 };
 
-void appendNumber(std::string& text, double value) {
-  char digits[general_format_max_chars];
-  text.append(digits, formatGeneral(digits, value) - digits);
-}
-
-// A number of the region fields; a value that is not finite (a degenerate ellipse) is
-// written as 0 so that no "nan" or "inf" reaches the files (also for the scale in the
-// angle file).
-void appendField(std::string& text, double value) {
-  appendNumber(text, std::isfinite(value) ? value : 0.0);
-}
-
-// "x y a b c" with the ellipse of the record's scale and shape, then " v" per value.
-void appendRecordLine(std::string& text, const FeatureDescriptor& record) {
-  double a, b, c;
-  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
-                      record.getMi22(), a, b, c);
-  appendField(text, record.getX());
-  text += ' ';
-  appendField(text, record.getY());
-  for (const double coefficient : {a, b, c}) {
-    text += ' ';
-    appendField(text, coefficient);
-  }
-  appendValues(text, record.vec, record.vec != nullptr ? record.getSize() : 0);
-  text += '\n';
-}
-
 bool writeColorFiles(const std::string& output, const ColorRun& run) {
   return writeDescriptorFiles(
       output.c_str(), run.length, run.records.size(),
       [&](std::size_t k, std::string& text, std::string& angles) {
-        appendRecordLine(text, *run.records[k]);
-        const float angle = run.angles[k], s = run.records[k]->getScale();
-        appendAngleLine(angles, std::isfinite(angle) ? angle : 0.0f, std::isfinite(s) ? s : 0.0f);
+        appendCommonLine(text, *run.records[k]);
+        appendAngleLine(angles, run.angles[k], run.records[k]->getScale());
       });
 }
 
@@ -110,8 +83,34 @@ FeatureDescriptor* copyOf(FeatureDescriptor* region) {
   return record;
 }
 
-void describeColorSift(ImageContent& colour, const FeatureList& regions, int angleMode, ColorRun& run,
-                       std::ostream& out) {
+// The records one region gives, with the angle each is recorded at.
+using RegionRecords = std::vector<std::pair<FeatureDescriptor*, float>>;
+
+// Regions a thread takes at a time.
+constexpr unsigned regions_per_group = 64;
+
+// describeOne for every region, the regions shared among threads in groups; the records
+// join the run in region order and the progress text is the one thread's, for every
+// thread count. describeOne must be safe to call from several threads at once.
+void describeRegions(unsigned regions, int threads, ColorRun& run, std::ostream& out,
+                     const std::function<void(unsigned i, RegionRecords& made)>& describeOne) {
+  const std::size_t groups = (regions + regions_per_group - 1) / regions_per_group;
+  std::vector<RegionRecords> made(groups);
+  InOrderCompletion completion(groups, [&](std::size_t g) {
+    const unsigned last = std::min<unsigned>(static_cast<unsigned>(g + 1) * regions_per_group, regions);
+    for (unsigned i = static_cast<unsigned>(g) * regions_per_group; i < last; ++i) printProgress(out, i);
+  });
+  runParallelTasks(threads, groups, [&](std::size_t g) {
+    const unsigned last = std::min<unsigned>(static_cast<unsigned>(g + 1) * regions_per_group, regions);
+    for (unsigned i = static_cast<unsigned>(g) * regions_per_group; i < last; ++i) describeOne(i, made[g]);
+    completion.done(g);
+  });
+  for (const RegionRecords& group : made)
+    for (const auto& [record, angle] : group) run.add(record, angle);
+}
+
+void describeColorSift(ImageContent& colour, const FeatureList& regions, int angleMode, int threads,
+                       ColorRun& run, std::ostream& out) {
   ImageContent grey;
   makeGrey(colour, grey);
   ImageContent magnitude, orientation;
@@ -121,11 +120,10 @@ void describeColorSift(ImageContent& colour, const FeatureList& regions, int ang
   orientation.set(0.0f);
   gradAngle(&grey, &magnitude, &orientation);
   run.length = color_sift_length;
-  std::vector<float> angles;
-  for (unsigned i = 0; i < regions.size(); ++i) {
-    printProgress(out, i);
+  describeRegions(static_cast<unsigned>(regions.size()), threads, run, out,
+                  [&](unsigned i, RegionRecords& made) {
     const RegionGeometry region = regionGeometry(*regions[i]);
-    angles.clear();
+    std::vector<float> angles;
     computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
     if (angles.empty()) angles.push_back(0.0f);
     if (angleMode == 0 || angleMode == 1) {
@@ -134,28 +132,28 @@ void describeColorSift(ImageContent& colour, const FeatureList& regions, int ang
       FeatureDescriptor* record = copyOf(regions[i]);
       record->setAngle(angleMode == 0 ? 0.0f : angles[0]);
       computeColorSift(&colour, record);
-      run.add(record, angles[0]);
+      made.emplace_back(record, angles[0]);
     } else {
       for (const float angle : angles) {
         FeatureDescriptor* record = copyOf(regions[i]);
         record->setAngle(angle);
         computeColorSift(&colour, record);
-        run.add(record, angle);
+        made.emplace_back(record, angle);
       }
     }
-  }
+  });
 }
 
-void describeColorHistograms(ImageContent& colour, const FeatureList& regions, ColorRun& run,
-                             std::ostream& out) {
+void describeColorHistograms(ImageContent& colour, const FeatureList& regions, int threads,
+                             ColorRun& run, std::ostream& out) {
   run.length = color_hist_length;
-  for (unsigned i = 0; i < regions.size(); ++i) {
-    printProgress(out, i);
+  describeRegions(static_cast<unsigned>(regions.size()), threads, run, out,
+                  [&](unsigned i, RegionRecords& made) {
     FeatureDescriptor* record = copyOf(regions[i]);
     record->allocVec(color_hist_length);
     computeColorDesc(&colour, record);
-    run.add(record, 0.0f);
-  }
+    made.emplace_back(record, 0.0f);
+  });
 }
 
 void describeColorLbp(ImageContent& colour, FeatureList& regions, float maxScale, ColorRun& run,
@@ -195,9 +193,9 @@ int runColorCommand(const CommandLine& line, std::ostream& out, std::ostream& er
 
   ColorRun run;
   if (line.descriptor == "color-sift") {
-    describeColorSift(colour, regions, line.angleMode, run, out);
+    describeColorSift(colour, regions, line.angleMode, resolveThreads(line.threads), run, out);
   } else if (line.descriptor == "color-hist") {
-    describeColorHistograms(colour, regions, run, out);
+    describeColorHistograms(colour, regions, resolveThreads(line.threads), run, out);
   } else {
     describeColorLbp(colour, regions, line.maxScale, run, out);
   }

@@ -185,6 +185,32 @@ TEST_F(ColorCommandTest, EveryDescriptorMatchesTheLibrary) {
 // Counts that show the roads: one record per region (histograms), one per orientation
 // (colour SIFT in mode 2), and for clbp the repeated centre and the scale limit skipped
 // (scales 5, 4.88, 3.16, 5.6, 2, 20).
+// Regions shared among threads: the files and the progress text are those of one
+// thread, for every thread count.
+TEST_F(ColorCommandTest, EveryThreadCountWritesTheSameBytes) {
+  std::ostringstream many;
+  many << "1.0\n300\n";
+  for (int k = 0; k < 300; ++k)
+    many << 2 + (k * 7) % 36 << " " << 2 + (k * 11) % 28 << " " << 0.02 + 0.01 * (k % 5) << " "
+         << 0.002 * (k % 3) << " " << 0.03 + 0.01 * (k % 4) << "\n";
+  std::ofstream(path("many.regions")) << many.str();
+  for (const char* descriptor : {"color-sift", "color-hist"}) {
+    SCOPED_TRACE(descriptor);
+    const ToolRun single = run({"--threads", "1", "--descriptor", descriptor, "2",
+                                path("image.ppm"), path("many.regions"), path("one")});
+    ASSERT_EQ(single.status, 0) << single.err;
+    for (const char* threads : {"2", "3", "0"}) {
+      SCOPED_TRACE(threads);
+      const ToolRun shared = run({"--threads", threads, "--descriptor", descriptor, "2",
+                                  path("image.ppm"), path("many.regions"), path("shared")});
+      ASSERT_EQ(shared.status, 0) << shared.err;
+      EXPECT_EQ(readFile(path("shared")), readFile(path("one")));
+      EXPECT_EQ(readFile(path("shared.angle")), readFile(path("one.angle")));
+      EXPECT_EQ(shared.out, single.out);
+    }
+  }
+}
+
 TEST_F(ColorCommandTest, RecordCounts) {
   struct Case { const char* descriptor; const char* maxScale; int length; int count; };
   const Case cases[] = {{"color-hist", nullptr, 125, 6}, {"clbp", nullptr, 128, 5},

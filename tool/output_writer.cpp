@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <regdesc/features/ellipse.h>
 #include <regdesc/support/general_format.h>
 
 namespace regdesc {
@@ -61,6 +62,21 @@ void appendValues(std::string& line, const float* values, int n) {
     line += ' ';
     appendNumber(line, values[i]);
   }
+}
+
+void appendCommonLine(std::string& line, const FeatureDescriptor& record) {
+  double a, b, c;
+  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
+                      record.getMi22(), a, b, c);
+  appendNumber(line, record.getX());
+  line += ' ';
+  appendNumber(line, record.getY());
+  for (const double coefficient : {a, b, c}) {
+    line += ' ';
+    appendNumber(line, coefficient);
+  }
+  appendValues(line, record.vec, record.vec != nullptr ? record.getSize() : 0);
+  line += '\n';
 }
 
 void appendAngleLine(std::string& line, float angle, float s) {

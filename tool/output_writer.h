@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <regdesc/features/feature_descriptor.h>
+
 namespace regdesc {
 
 // 1/s^2 in float: the circle's ellipse coefficient.
@@ -19,5 +21,11 @@ void appendQuantisedValues(std::string& line, const unsigned char* values, int n
 void appendValues(std::string& line, const float* values, int n);
 // Appends "angle s\n".
 void appendAngleLine(std::string& line, float angle, float s);
+
+// Appends the record in the common text format, "x y a b c" (the ellipse of its scale
+// and shape) then " v" for each descriptor value and an end of line: the bytes
+// FeatureDescriptor::writeCommon writes, except that a non-finite field (the ellipse of
+// a degenerate region) is written as 0.
+void appendCommonLine(std::string& line, const FeatureDescriptor& record);
 
 }  // namespace regdesc

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/parallel_tasks.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
 #include <regdesc/tool/region_input.h>
@@ -123,20 +123,18 @@ int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& 
   // The pipeline hands back new records; the regions stay ours to release.
   FeatureList regionRecords = records;
   std::vector<std::size_t> regionOfRecord;
-  computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord, out);
+  computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord, out,
+                           resolveThreads(line.threads), err);
   deleteDescriptors(regionRecords);
   if (line.angleMode == 1) keepFirstPerRegion(records, regionOfRecord);
   clearNonFinite(records, err);
 
   const int length = records.empty() ? describedLength(describe) : records[0]->getSize();
-  std::ostringstream recordText;
   const bool saved = writeDescriptorFiles(
       line.output.c_str(), length, records.size(),
       [&](std::size_t k, std::string& text, std::string& angles) {
         FeatureDescriptor* record = records[k];
-        recordText.str("");
-        record->writeCommon(recordText);
-        text += recordText.str();
+        appendCommonLine(text, *record);
         appendAngleLine(angles, record->getAngle(), record->getScale());
       });
   deleteDescriptors(records);

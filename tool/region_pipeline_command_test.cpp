@@ -175,6 +175,58 @@ TEST_F(RegionPipelineTest, UnusableRegionsKeepTheirLinesWithZeros) {
   EXPECT_EQ(result.err.find("nan"), std::string::npos);
 }
 
+// Regions shared among threads: the files, the progress text and the warning lines (in
+// region order) are those of one thread, for every thread count and descriptor.
+TEST_F(RegionPipelineTest, EveryThreadCountWritesTheSameBytes) {
+  std::ostringstream many;
+  many << "1.0\n230\n";
+  for (int k = 0; k < 230; ++k) {
+    if (k % 37 == 5) {
+      many << -90000 - k << " 28 0.02 0 0.02\n";  // outside: a warning line and zeros
+    } else {
+      const double a = 0.005 + 0.002 * (k % 9), c = 0.004 + 0.003 * (k % 7);
+      many << 5 + (k * 7) % 55 << " " << 4 + (k * 11) % 48 << " " << a << " " << 0.001 * (k % 3)
+           << " " << c << "\n";
+    }
+  }
+  std::ofstream(path("many.regions")) << many.str();
+  for (const char* descriptor : {"sift", "moments", "cc"}) {
+    SCOPED_TRACE(descriptor);
+    const ToolRun single = run({"--threads", "1", "--descriptor", descriptor, "2", path("i.pgm"),
+                                path("many.regions"), path("one")});
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(lines(single.err).size(), 7u) << single.err;
+    for (const char* threads : {"2", "3", "0"}) {
+      SCOPED_TRACE(threads);
+      const ToolRun shared = run({"--threads", threads, "--descriptor", descriptor, "2",
+                                  path("i.pgm"), path("many.regions"), path("shared")});
+      ASSERT_EQ(shared.status, 0) << shared.err;
+      EXPECT_EQ(readFile(path("shared")), readFile(path("one")));
+      EXPECT_EQ(readFile(path("shared.angle")), readFile(path("one.angle")));
+      EXPECT_EQ(shared.out, single.out);
+      EXPECT_EQ(shared.err, single.err);
+    }
+  }
+}
+
+// A degenerate ellipse has no finite ellipse coefficients: its line says 0 for them, as
+// the classic road's does, and no "nan" reaches the file.
+TEST_F(RegionPipelineTest, DegenerateEllipseWritesNoNonFiniteNumber) {
+  std::ofstream(path("degenerate.regions")) << "1.0\n2\n30 25 0 0 0\n40 30 0.02 0 0.02\n";
+  for (const char* descriptor : {"sift", "moments"}) {
+    SCOPED_TRACE(descriptor);
+    const ToolRun result = run({"--descriptor", descriptor, "2", path("i.pgm"),
+                                path("degenerate.regions"), path("o")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string written = readFile(path("o")) + readFile(path("o.angle"));
+    EXPECT_EQ(written.find("nan"), std::string::npos) << written;
+    EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+    const std::vector<std::string> text = lines(readFile(path("o")));
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text[2].rfind("30 25 0 0 0 ", 0), 0u) << text[2];
+  }
+}
+
 TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
   struct FailureCase {
     const char* name;

@@ -13,9 +13,10 @@ void printUsage(std::ostream& out, const char* programName) {
       << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
       << "      describe the regions of IMAGE (common text format) into OUTPUT and OUTPUT.angle\n"
       << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n"
-      << "      --threads N         threads sharing the regions of the classic road, or the\n"
-      << "                          jobs of a batch (default 0: every core the process may\n"
-      << "                          use); the output is the same for every N\n"
+      << "      --threads N         threads sharing the regions (classic road, region pipeline,\n"
+      << "                          color-sift, color-hist), or the jobs of a batch (default 0:\n"
+      << "                          every core the process may use); the output is the same\n"
+      << "                          for every N\n"
       << "      --max-pixels N      refuse images of more than N pixels (default "
       << default_max_pixels << ")\n";
   if (!descriptorNames().empty()) {
