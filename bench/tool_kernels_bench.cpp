@@ -3,7 +3,6 @@
 // iostream formatting it replaces).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/tool/output_writer.h>
+#include <regdesc/support/simd_level.h>
 #include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
@@ -52,12 +52,12 @@ void BM_GradAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_GradAngle);
 
-// Argument: the widest vectors orientation voting may use (1, 4 or 16), as for
+// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512), as for
 // BM_SiftSampling.
 void BM_OrientationHistogram(benchmark::State& state) {
   Example& e = example();
-  useVectorWidth(static_cast<int>(state.range(0)));
-  state.counters["width"] = std::min<int>(static_cast<int>(state.range(0)), samplerVectorWidth());
+  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
+  state.counters["level"] = static_cast<double>(simdLevel());
   std::vector<float> angles;
   for (auto _ : state) {
     for (FeatureDescriptor* record : e.regions) {
@@ -68,16 +68,16 @@ void BM_OrientationHistogram(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * e.regions.size());
-  useVectorWidth(16);
+  capSimdLevel(SimdLevel::avx512);
 }
-BENCHMARK(BM_OrientationHistogram)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(BM_OrientationHistogram)->Arg(0)->Arg(1)->Arg(3);
 
-// Argument: the widest vectors the sampler may use (1, 4, 8 or 16); the processor may
-// offer fewer (samplerVectorWidth), and then the run repeats a narrower one.
+// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512); the
+// processor may offer less, and then the run repeats a lower level.
 void BM_SiftSampling(benchmark::State& state) {
   Example& e = example();
-  useVectorWidth(static_cast<int>(state.range(0)));
-  state.counters["width"] = std::min<int>(static_cast<int>(state.range(0)), samplerVectorWidth());
+  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
+  state.counters["level"] = static_cast<double>(simdLevel());
   float vec[sift_length];
   unsigned long long samples = 0;
   for (FeatureDescriptor* record : e.regions) {
@@ -96,9 +96,9 @@ void BM_SiftSampling(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(samples) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  useVectorWidth(16);
+  capSimdLevel(SimdLevel::avx512);
 }
-BENCHMARK(BM_SiftSampling)->Arg(1)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 std::vector<unsigned char> sampleDescriptor() {
   std::vector<unsigned char> values(sift_length);

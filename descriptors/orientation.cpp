@@ -16,7 +16,7 @@
 
 #include <regdesc/descriptors/gauss_100.h>
 #include <regdesc/descriptors/patch_mask.h>
-#include <regdesc/descriptors/sift_grid_sampler.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -150,7 +150,6 @@ __attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const f
 #pragma GCC diagnostic pop
 #endif
 
-const bool processor_has_avx512 = __builtin_cpu_supports("avx512f");
 #endif
 
 // Votes of one run of samples of a row, entered in column order. Their histogram
@@ -170,12 +169,12 @@ class RowVotes {
     }
     int k = 0;
 #ifdef REGDESC_HAVE_AVX512_VOTES
-    if (processor_has_avx512 && allowedVectorWidth() >= 16) {
+    if (simdLevel() >= SimdLevel::avx512) {
       for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
     }
 #endif
 #ifdef __SSE2__
-    if (allowedVectorWidth() >= 4) {
+    if (simdLevel() >= SimdLevel::sse2) {
       for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
     }
 #endif

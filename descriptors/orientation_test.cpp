@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <regdesc/descriptors/gauss_100.h>
-#include <regdesc/descriptors/sift_grid_sampler.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -77,12 +77,13 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
                         {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128},
                         {160, 150, 5000}};  // tables, byte tables, weights computed per row
-  // Plain code and every vector width the processor has.
-  for (const int width : {1, 4, 16}) {
-    if (width > samplerVectorWidth()) continue;
-    useVectorWidth(width);
+  // Plain code and every vector level the processor has.
+  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
+    if (level > processorSimdLevel()) continue;
+    capSimdLevel(level);
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " width " << width);
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " level "
+                                      << static_cast<int>(level));
       std::vector<float> fast, plain;
       computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
       referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
@@ -91,7 +92,7 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
       for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
     }
   }
-  useVectorWidth(16);
+  capSimdLevel(SimdLevel::avx512);
 }
 
 // Positions computed once for the whole image give the angles of voting on the
@@ -105,24 +106,25 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   orientationPositions(orientation, positions);
   ASSERT_EQ(positions.bufferType, BUF_FLOAT);
   const int cases[][3] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12}, {100, 100, 130}, {10, 10, 1}};
-  // Every width the processor has gives the angles of plain code (width 1).
+  // Every level the processor has gives the angles of plain code.
   std::vector<std::vector<float>> plain;
-  for (const int width : {1, 4, 16}) {
-    if (width > samplerVectorWidth()) continue;
-    useVectorWidth(width);
+  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
+    if (level > processorSimdLevel()) continue;
+    capSimdLevel(level);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
       const auto& c = cases[k];
-      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " width " << width);
+      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " level "
+                                      << static_cast<int>(level));
       std::vector<float> direct, fromPositions;
       computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
       computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
       ASSERT_FALSE(direct.empty());
       EXPECT_EQ(fromPositions, direct);
-      if (width == 1) plain.push_back(direct);
+      if (level == SimdLevel::plain) plain.push_back(direct);
       EXPECT_EQ(direct, plain[k]);
     }
   }
-  useVectorWidth(16);
+  capSimdLevel(SimdLevel::avx512);
   // An image of another size is left alone.
   ImageContent other(3, 3, "float", 7.0f);
   orientationPositions(orientation, other);

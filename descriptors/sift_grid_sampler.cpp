@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include <regdesc/support/simd_level.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -439,12 +441,21 @@ __attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, 
 #pragma GCC diagnostic pop
 #endif
 
-const bool processor_has_avx2 = __builtin_cpu_supports("avx2");
-const bool processor_has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+// The AVX-512 path also needs AVX-512 VL, which the library's avx512 level does not.
+const bool processor_has_avx512vl = __builtin_cpu_supports("avx512vl");
 #endif
 
-// The widest vectors the sampler may use (useVectorWidth).
-int vector_width_limit = 16;
+// The sampler's paths at the library's vector level (simdLevel), which tests and
+// benchmarks may cap.
+bool useAvx512() {
+#ifdef REGDESC_HAVE_AVX2_PATH
+  return simdLevel() >= SimdLevel::avx512 && processor_has_avx512vl;
+#else
+  return false;
+#endif
+}
+bool useAvx2() { return simdLevel() >= SimdLevel::avx2; }
+bool useSse2() { return simdLevel() >= SimdLevel::sse2; }
 
 // One descriptor's sampling, a row at a time: prepareRow computes the shares of the
 // next row's samples inside the grid, add(t) adds those of sample t.
@@ -453,6 +464,9 @@ class SiftGridSampler {
   void start(const float* vec, const SiftWindow& window, float angle) {
     window_ = &window;
     angle_ = angle;
+    avx512_ = useAvx512();
+    avx2_ = useAvx2();
+    sse2_ = useSse2();
     // Kept in double, stored as float: part of the result.
     b_ = static_cast<float>((sift_index_size + 1) / (2.0 * window.R));
     cs_ = std::cos(angle);
@@ -493,7 +507,7 @@ class SiftGridSampler {
       // samples inside the grid form one run of columns: find its two ends.
       int kFirst = 0, kLast = -1;
 #ifdef REGDESC_HAVE_AVX2_PATH
-      if (processor_has_avx512 && vector_width_limit >= 16) {
+      if (avx512_) {
         gridPositionsOf16(rxRow, cxRow, sinColumn, cosColumn, columns_, b_, csdy, sndy, kFirst, kLast);
         if (kLast < 0) continue;
       } else
@@ -536,15 +550,15 @@ class SiftGridSampler {
                           scratch_.share.data()};
       int t = 0;
 #ifdef REGDESC_HAVE_AVX2_PATH
-      if (processor_has_avx512 && vector_width_limit >= 16) {
+      if (avx512_) {
         computeWeightsOf16(shares, count, rowWeights());
         t = count;
-      } else if (processor_has_avx2 && vector_width_limit >= 8) {
+      } else if (avx2_) {
         t = computeSharesOf8(shares, count);
       }
 #endif
 #ifdef __SSE2__
-      if (vector_width_limit >= 4) {
+      if (sse2_) {
         for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
       }
 #endif
@@ -558,7 +572,7 @@ class SiftGridSampler {
   // Adds the shares of every sample of the prepared row, count of them.
   void addRow(int count) {
 #ifdef REGDESC_HAVE_AVX2_PATH
-    if (processor_has_avx512 && vector_width_limit >= 16) {
+    if (avx512_) {
       addWeightedOf(bins_, rowWeights(), count);
       return;
     }
@@ -602,28 +616,25 @@ class SiftGridSampler {
   const SiftWindow* window_ = nullptr;
   float angle_ = 0, b_ = 0, cs_ = 1, sn_ = 0;
   int dy_ = 0, columns_ = 0;
+  bool avx512_ = false, avx2_ = false, sse2_ = false;  // paths for this descriptor
   SamplerScratch scratch_;
   alignas(64) float bins_[padded_bins] = {};
 };
 
 }  // namespace
 
-void useWideVectors(bool allowed) { useVectorWidth(allowed ? 16 : 4); }
-
-void useVectorWidth(int width) { vector_width_limit = width; }
-
-int allowedVectorWidth() { return vector_width_limit; }
+void useWideVectors(bool allowed) { capSimdLevel(allowed ? SimdLevel::avx512 : SimdLevel::sse2); }
 
 int samplerVectorWidth() {
+  const SimdLevel level = processorSimdLevel();
 #ifdef REGDESC_HAVE_AVX2_PATH
-  if (processor_has_avx512) return 16;
-  if (processor_has_avx2) return 8;
+  if (level >= SimdLevel::avx512 && processor_has_avx512vl) return 16;
+  if (level >= SimdLevel::avx2) return 8;
 #endif
 #ifdef __SSE2__
-  return 4;
-#else
-  return 1;
+  if (level >= SimdLevel::sse2) return 4;
 #endif
+  return 1;
 }
 
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {

@@ -13,16 +13,9 @@ namespace regdesc {
 // vec.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 
-// The widest vectors the sampler and orientation voting may use where the processor
-// has them: 16 (AVX-512, the default), 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests and
-// benchmarks lower it to check and time the narrower paths; every width gives the same
-// bits.
-void useVectorWidth(int width);
-
-// The width last set by useVectorWidth.
-int allowedVectorWidth();
-
-// useVectorWidth(16) when allowed, else useVectorWidth(4).
+// The sampler follows the library's vector level (support/simd_level.h): AVX-512 (F and
+// VL), AVX2, SSE2 or plain code; every path gives the same bits. useWideVectors(false)
+// caps that level at SSE2 for the whole process, useWideVectors(true) lifts the cap.
 void useWideVectors(bool allowed);
 
 // The widest vectors the sampler can use on this processor: 16 (AVX-512), 8 (AVX2), 4
