@@ -396,7 +396,7 @@ __attribute__((target("avx512f,avx512vl"), REGDESC_OUT_OF_LINE)) void addWeighte
       c10 = _mm256_loadu_ps(bins + base + next_row);
       c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
     }
-    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row.orientation + 2 * t)));
+    const __m128 pair = _mm_castsi128_ps(_mm_loadu_si64(row.orientation + 2 * t));  // (1 - fo, fo, 0, 0)
     const __m256 factors = _mm256_permutexvar_ps(
         _mm256_load_si256(reinterpret_cast<const __m256i*>(orientation_lanes.index[o])), _mm256_castps128_ps256(pair));
     const __mmask8 lanes = orientation_lanes.lanes[o];
