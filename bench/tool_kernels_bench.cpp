@@ -14,6 +14,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/tool/output_writer.h>
+#include <regdesc/support/simd_level.h>
 #include <regdesc/tool/region_sift.h>
 
 namespace regdesc {
@@ -51,8 +52,12 @@ void BM_GradAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_GradAngle);
 
+// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512), as for
+// BM_SiftSampling.
 void BM_OrientationHistogram(benchmark::State& state) {
   Example& e = example();
+  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
+  state.counters["level"] = static_cast<double>(simdLevel());
   std::vector<float> angles;
   for (auto _ : state) {
     for (FeatureDescriptor* record : e.regions) {
@@ -63,13 +68,16 @@ void BM_OrientationHistogram(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * e.regions.size());
+  capSimdLevel(SimdLevel::avx512);
 }
-BENCHMARK(BM_OrientationHistogram);
+BENCHMARK(BM_OrientationHistogram)->Arg(0)->Arg(1)->Arg(3);
 
-// Argument 1: 8-wide vectors where the processor has them; 0: 4-wide only.
+// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512); the
+// processor may offer less, and then the run repeats a lower level.
 void BM_SiftSampling(benchmark::State& state) {
   Example& e = example();
-  useWideVectors(state.range(0) != 0);
+  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
+  state.counters["level"] = static_cast<double>(simdLevel());
   float vec[sift_length];
   unsigned long long samples = 0;
   for (FeatureDescriptor* record : e.regions) {
@@ -88,9 +96,9 @@ void BM_SiftSampling(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(samples) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  useWideVectors(true);
+  capSimdLevel(SimdLevel::avx512);
 }
-BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1);
+BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 std::vector<unsigned char> sampleDescriptor() {
   std::vector<unsigned char> values(sift_length);

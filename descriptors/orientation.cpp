@@ -10,9 +10,13 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <regdesc/descriptors/gauss_100.h>
 #include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -76,6 +80,78 @@ inline __m128 histogramPositionsOf4(__m128 angle) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define REGDESC_HAVE_AVX512_VOTES 1
+// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
+// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+__attribute__((target("avx512f"))) inline __m512d lowerToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+
+__attribute__((target("avx512f"))) inline __m512d upperToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+// Two vectors of eight doubles rounded to float, side by side.
+__attribute__((target("avx512f"))) inline __m512 joinToFloat(__m512d low, __m512d high) {
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
+}
+
+// histogramPosition of sixteen orientations, the same steps in double.
+__attribute__((target("avx512f"))) inline __m512 histogramPositionsOf16(__m512 angle) {
+  const __m512d pi = _mm512_set1_pd(M_PI);
+  const __m512d circle = _mm512_set1_pd(6.2831853072);
+  const __m512 shifted = joinToFloat(_mm512_add_pd(lowerToDouble(angle), pi), _mm512_add_pd(upperToDouble(angle), pi));
+  const __m512 scaled = _mm512_mul_ps(shifted, _mm512_set1_ps(static_cast<float>(orientation_bins)));
+  return joinToFloat(_mm512_div_pd(lowerToDouble(scaled), circle), _mm512_div_pd(upperToDouble(scaled), circle));
+}
+
+// RowVotes' shares of votes k .. k + 15 (those below count), computed as
+// prepareVotesOf4 does: into low, high and the interleaved bin pairs.
+template <bool givenPositions>
+__attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const float* theta, const float* w,
+                                                         int k, int count, float* low, float* high, int* bin) {
+  const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+  const __m512i bins = _mm512_set1_epi32(orientation_bins);
+  const __m512i ones = _mm512_set1_epi32(1);
+  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  const __mmask16 present = count - k >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - k)) - 1);
+  const __m512 loaded = _mm512_maskz_loadu_ps(present, theta + k);
+  const __m512 position = givenPositions ? loaded : histogramPositionsOf16(loaded);
+  const __mmask16 valid = _mm512_cmp_ps_mask(position, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
+                          _mm512_cmp_ps_mask(position, _mm512_set1_ps(orientation_bins + 1.0f), _CMP_LE_OQ);
+  const __m512 mk = _mm512_maskz_loadu_ps(present, m + k);
+  const __m512 weight = _mm512_maskz_mov_ps(valid & _mm512_cmp_ps_mask(mk, one, _CMP_GT_OQ), mk);
+  const __m512 t = _mm512_maskz_mov_ps(valid, position);
+  __m512i b = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(t), _mm512_cmp_ps_mask(t, zero, _CMP_LT_OQ),
+                                    _mm512_cvttps_epi32(t), ones);
+  const __m512 f = _mm512_sub_ps(t, _mm512_cvtepi32_ps(b));
+  b = _mm512_mask_sub_epi32(b, _mm512_cmpgt_epi32_mask(b, _mm512_set1_epi32(orientation_bins - 1)), b, bins);
+  b = _mm512_mask_add_epi32(b, _mm512_cmplt_epi32_mask(b, _mm512_setzero_si512()), b, bins);
+  __m512i next = _mm512_add_epi32(b, ones);
+  next = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(next, bins), next);
+  const __m512 wk = _mm512_maskz_loadu_ps(present, w + k);
+  _mm512_storeu_ps(low + k, _mm512_mul_ps(_mm512_mul_ps(_mm512_sub_ps(one, f), weight), wk));
+  _mm512_storeu_ps(high + k, _mm512_mul_ps(_mm512_mul_ps(f, weight), wk));
+  const __m512i lo = _mm512_unpacklo_epi32(b, next), hi = _mm512_unpackhi_epi32(b, next);
+  _mm512_storeu_si512(bin + 2 * k, _mm512_permutex2var_epi32(lo, lowBlocks, hi));
+  _mm512_storeu_si512(bin + 2 * k + 16, _mm512_permutex2var_epi32(lo, highBlocks, hi));
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
+
 // Votes of one run of samples of a row, entered in column order. Their histogram
 // positions are computed together; samples that do not vote get magnitude 0, which adds
 // exactly 0 to their bins, so the bins are filled without branches. With
@@ -85,14 +161,22 @@ template <bool givenPositions>
 class RowVotes {
  public:
   void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
-    if (static_cast<int>(low_.size()) < count) {
-      low_.resize(count + 4);
-      high_.resize(count + 4);
-      bin_.resize(2 * static_cast<std::size_t>(count + 4));
+    if (low_.size() < static_cast<std::size_t>(count) + 16) {
+      // Room for a last group of 16.
+      low_.resize(count + 16);
+      high_.resize(count + 16);
+      bin_.resize(2 * static_cast<std::size_t>(count + 16));
     }
     int k = 0;
+#ifdef REGDESC_HAVE_AVX512_VOTES
+    if (simdLevel() >= SimdLevel::avx512) {
+      for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
+    }
+#endif
 #ifdef __SSE2__
-    for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+    if (simdLevel() >= SimdLevel::sse2) {
+      for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+    }
 #endif
     for (; k < count; ++k) prepareVote(m, theta, w, k);
     const float* low = low_.data();
@@ -162,7 +246,7 @@ inline int distanceCode(long long i, long long j, int radius) {
 // with |j|). Built once per radius, so that no square root is taken per sample.
 class DistanceWeights {
  public:
-  explicit DistanceWeights(int radius) : radius_(radius) {
+  explicit DistanceWeights(int radius) {
     halfWidth_.resize(radius + 1);
     offset_.resize(radius + 1);
     for (int i = 0; i <= radius; ++i) {
@@ -179,14 +263,13 @@ class DistanceWeights {
   const float* row(long long i) const { return &weights_[offset_[i < 0 ? -i : i]]; }
 
  private:
-  int radius_;
   std::vector<int> halfWidth_;
   std::vector<std::size_t> offset_;
   std::vector<float> weights_;
 };
 
 // Tables of radii up to this are kept (a few MB if every radius is used); larger
-// radii, rare in practice, compute the weights of the rows they visit.
+// radii use the byte tables below.
 constexpr int cached_radius_limit = 128;
 
 // Each table is built once, by the first thread that needs it, and never changes after:
@@ -196,6 +279,67 @@ const DistanceWeights& distanceWeights(int radius) {
   static std::once_flag built[cached_radius_limit + 1];
   std::call_once(built[radius], [radius] { cache[radius] = std::make_unique<DistanceWeights>(radius); });
   return *cache[radius];
+}
+
+// The gauss_100 indices of one quadrant of the circle of a large radius, a byte each:
+// offsets (i, j) and (|i|, |j|) have the same distance. Built with a quarter of the
+// square roots that visiting the circle once takes; large regions of the same radius
+// then take none.
+class DistanceCodes {
+ public:
+  explicit DistanceCodes(int radius) {
+    halfWidth_.resize(radius + 1);
+    offset_.resize(radius + 1);
+    for (int i = 0; i <= radius; ++i) {
+      offset_[i] = codes_.size();
+      int J = -1;
+      while (J < radius) {
+        const int k = distanceCode(i, J + 1, radius);
+        if (k >= gauss_100_size) break;
+        codes_.push_back(static_cast<unsigned char>(k));
+        ++J;
+      }
+      halfWidth_[i] = J;
+    }
+  }
+  // Largest |j| inside the circle on row offset i, or -1.
+  int halfWidth(long long i) const { return halfWidth_[i < 0 ? -i : i]; }
+  // The weights of row offset i, columns first .. last (inside the circle), into w.
+  void rowWeights(long long i, long long first, long long last, float* w) const {
+    const unsigned char* code = &codes_[offset_[i < 0 ? -i : i]];
+    for (long long j = first; j <= last; ++j) *w++ = gauss_100[code[j < 0 ? -j : j]];
+  }
+  std::size_t bytes() const { return codes_.size(); }
+
+ private:
+  std::vector<int> halfWidth_;
+  std::vector<std::size_t> offset_;
+  std::vector<unsigned char> codes_;
+};
+
+// Byte tables are kept for radii up to this while they take at most
+// distance_codes_budget bytes together; beyond either limit the weights of a row are
+// computed where they are used.
+constexpr int coded_radius_limit = 4096;
+constexpr std::size_t distance_codes_budget = std::size_t{16} << 20;
+
+const DistanceCodes* distanceCodes(int radius) {
+  static std::unique_ptr<DistanceCodes> cache[coded_radius_limit + 1];
+  static std::once_flag built[coded_radius_limit + 1];
+  static std::mutex budget;
+  static std::size_t used = 0;
+  if (radius > coded_radius_limit) return nullptr;
+  std::call_once(built[radius], [radius] {
+    // A quadrant holds fewer than (radius + 1)^2 codes.
+    const std::size_t most = static_cast<std::size_t>(radius + 1) * static_cast<std::size_t>(radius + 1);
+    {
+      std::lock_guard<std::mutex> lock(budget);
+      if (used + most > distance_codes_budget) return;
+      used += most;
+    }
+    cache[radius] = std::make_unique<DistanceCodes>(radius);
+  });
+  return cache[radius].get();
 }
 
 bool validPair(const ImageContent* magnitude, const ImageContent* orientation) {
@@ -242,6 +386,7 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
     static thread_local RowVotes<givenPositions> votes;
     static thread_local std::vector<float> rowWeights;
     const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
+    const DistanceCodes* codes = table == nullptr ? distanceCodes(radius) : nullptr;
     for (long long i = iFirst; i <= iLast; ++i) {
       long long first = jFirst, last = jLast;
       const float* w;
@@ -252,6 +397,14 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         last = std::min(last, J);
         if (first > last) continue;
         w = table->row(i) + first;
+      } else if (codes != nullptr) {
+        const long long J = codes->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        codes->rowWeights(i, first, last, rowWeights.data());
+        w = rowWeights.data();
       } else {
         rowWeights.resize(static_cast<std::size_t>(last - first + 1));
         for (long long j = first; j <= last; ++j) {
@@ -261,6 +414,15 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         w = rowWeights.data();
       }
       const long long column = x + first;
+      if (i < iLast) {
+        // The next row's samples are asked for while this row votes: large circles
+        // reach well beyond the caches.
+        constexpr long long floats_per_line = 16;
+        for (long long j = 0; j <= last - first; j += floats_per_line) {
+          __builtin_prefetch(magnitude->floatGray[y + i + 1] + column + j);
+          __builtin_prefetch(orientation->floatGray[y + i + 1] + column + j);
+        }
+      }
       votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
                   static_cast<int>(last - first + 1));
     }
@@ -279,17 +441,25 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
 void orientationPositions(const ImageContent& orientation, ImageContent& positions) {
   if (orientation.bufferType != BUF_FLOAT) return;
   if (positions.bufferType == BUF_NONE) positions.initFloat(orientation.height, orientation.width);
-  if (positions.bufferType != BUF_FLOAT || positions.width != orientation.width ||
-      positions.height != orientation.height) {
+  orientationPositionRows(orientation, positions, 0, orientation.height);
+}
+
+void orientationPositionRows(const ImageContent& orientation, ImageContent& positions,
+                             unsigned firstRow, unsigned lastRow) {
+  if (orientation.bufferType != BUF_FLOAT || positions.bufferType != BUF_FLOAT ||
+      positions.width != orientation.width || positions.height != orientation.height) {
     return;
   }
-  const float* theta = orientation.floatGray[0];
-  float* position = positions.floatGray[0];
-  unsigned i = 0;
+  lastRow = std::min(lastRow, orientation.height);
+  if (firstRow >= lastRow || orientation.width == 0) return;
+  const std::size_t count = static_cast<std::size_t>(lastRow - firstRow) * orientation.width;
+  const float* theta = orientation.floatGray[firstRow];
+  float* position = positions.floatGray[firstRow];
+  std::size_t i = 0;
 #ifdef __SSE2__
-  for (; i + 4 <= orientation.size; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
 #endif
-  for (; i < orientation.size; ++i) position[i] = histogramPosition(theta[i]);
+  for (; i < count; ++i) position[i] = histogramPosition(theta[i]);
 }
 
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,

@@ -25,6 +25,12 @@ void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
 // computeHistAngleAtPositions for many regions of one image.
 void orientationPositions(const ImageContent& orientation, ImageContent& positions);
 
+// Rows firstRow .. lastRow - 1 of orientationPositions, into positions, which must
+// already be a float image of the orientation image's size (else nothing is written):
+// disjoint row ranges can be filled by different threads.
+void orientationPositionRows(const ImageContent& orientation, ImageContent& positions,
+                             unsigned firstRow, unsigned lastRow);
+
 // computeHistAngle(x, y, radius, ...) on the positions of the orientation image: the same
 // angles, bit for bit, without computing a position per vote.
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,

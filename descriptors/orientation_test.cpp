@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include <regdesc/descriptors/gauss_100.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -73,16 +75,24 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   fillTestGradients(magnitude, orientation);
   struct Case { int x, y, radius; };
   const Case cases[] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12},
-                        {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius);
-    std::vector<float> fast, plain;
-    computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
-    referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
-    ASSERT_EQ(fast.size(), plain.size());
-    ASSERT_FALSE(fast.empty());
-    for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+                        {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128},
+                        {160, 150, 5000}};  // tables, byte tables, weights computed per row
+  // Plain code and every vector level the processor has.
+  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
+    if (level > processorSimdLevel()) continue;
+    capSimdLevel(level);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " level "
+                                      << static_cast<int>(level));
+      std::vector<float> fast, plain;
+      computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
+      referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
+      ASSERT_EQ(fast.size(), plain.size());
+      ASSERT_FALSE(fast.empty());
+      for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
+    }
   }
+  capSimdLevel(SimdLevel::avx512);
 }
 
 // Positions computed once for the whole image give the angles of voting on the
@@ -96,18 +106,50 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   orientationPositions(orientation, positions);
   ASSERT_EQ(positions.bufferType, BUF_FLOAT);
   const int cases[][3] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12}, {100, 100, 130}, {10, 10, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2]);
-    std::vector<float> direct, fromPositions;
-    computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
-    computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
-    ASSERT_FALSE(direct.empty());
-    EXPECT_EQ(fromPositions, direct);
+  // Every level the processor has gives the angles of plain code.
+  std::vector<std::vector<float>> plain;
+  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
+    if (level > processorSimdLevel()) continue;
+    capSimdLevel(level);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[k];
+      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " level "
+                                      << static_cast<int>(level));
+      std::vector<float> direct, fromPositions;
+      computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
+      computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
+      ASSERT_FALSE(direct.empty());
+      EXPECT_EQ(fromPositions, direct);
+      if (level == SimdLevel::plain) plain.push_back(direct);
+      EXPECT_EQ(direct, plain[k]);
+    }
   }
+  capSimdLevel(SimdLevel::avx512);
   // An image of another size is left alone.
   ImageContent other(3, 3, "float", 7.0f);
   orientationPositions(orientation, other);
   EXPECT_EQ(other.floatGray[0][0], 7.0f);
+}
+
+// Positions filled a band of rows at a time, bands in any order, equal those of the
+// whole image bit for bit; a target that is not a float image of the same size is left
+// alone.
+TEST(OrientationPositionRows, BandsEqualTheWholeImage) {
+  ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
+  fillTestGradients(magnitude, orientation);
+  orientation.floatGray[150][161] = NAN;
+  ImageContent whole;
+  orientationPositions(orientation, whole);
+  ImageContent bands(300, 320, "float", -5.0f);
+  for (unsigned first : {288u, 0u, 96u, 32u, 256u, 160u, 64u, 224u, 128u, 192u}) {
+    orientationPositionRows(orientation, bands, first, first + 32);
+  }
+  EXPECT_EQ(std::memcmp(bands.floatGray[0], whole.floatGray[0], whole.size * sizeof(float)), 0);
+  ImageContent other(3, 3, "float", 7.0f), empty;
+  orientationPositionRows(orientation, other, 0, 3);
+  orientationPositionRows(orientation, empty, 0, 3);
+  EXPECT_EQ(other.floatGray[2][2], 7.0f);
+  EXPECT_EQ(empty.bufferType, static_cast<unsigned>(BUF_NONE));
 }
 
 // The per-radius weight tables are built on first use. Threads that need the same new

@@ -1,10 +1,13 @@
-// Fast SIFT-grid sampling: grid positions a row at a time, bin shares four samples at a
-// time with SSE2, additions in sample order on a padded histogram.
+// Fast SIFT-grid sampling: grid positions a row at a time, bin shares four, eight or
+// sixteen samples at a time (SSE2, AVX2, AVX-512, chosen at run time), additions in
+// sample order on a padded histogram.
 #include <regdesc/descriptors/sift_grid_sampler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <regdesc/support/simd_level.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -43,9 +46,10 @@ struct SamplerScratch {
   std::vector<int> bin;                          // where they go: two per sample
   void resize(int columns) {
     const std::size_t n = static_cast<std::size_t>(columns);
-    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 8);
-    share.resize(8 * (n + 8));  // room for a last group of 8
-    bin.resize(2 * (n + 8));
+    // Room for a last group of 16 samples.
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m}) v->resize(n + 16);
+    share.resize(8 * (n + 16));
+    bin.resize(2 * (n + 16));
   }
 };
 
@@ -253,9 +257,205 @@ __attribute__((target("avx2"))) int computeSharesOf8(SampleShares& s, int count)
   return count;
 }
 
-bool wide_vectors_allowed = true;
-const bool processor_has_avx2 = __builtin_cpu_supports("avx2");
+// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
+// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+
+// The AVX-512 path, sixteen samples at a time, for processors that have it (chosen at
+// run time): the operations of computeShares in the same order, so the same bits.
+
+// The upper eight lanes of v.
+__attribute__((target("avx512f"))) inline __m256 upper(__m512 v) {
+  return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
+// mulOneMinusInDouble for sixteen lanes.
+__attribute__((target("avx512f"))) inline __m512 mulOneMinusInDouble16(__m512 a, __m512 f) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d low = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(a)),
+                                    _mm512_sub_pd(one, _mm512_cvtps_pd(_mm512_castps512_ps256(f))));
+  const __m512d high = _mm512_mul_pd(_mm512_cvtps_pd(upper(a)), _mm512_sub_pd(one, _mm512_cvtps_pd(upper(f))));
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
+}
+
+// Where the AVX-512 path keeps a row's samples between computeWeightsOf16 and
+// addWeightedOf: per sample the four cell weights w00, w01, w10, w11 (the shares before
+// the orientation split, in four arrays of stride values), the pair (1 - fo, fo) and the
+// first bin (cell offset in the padded grid plus oi mod 8). A bin's share is the product
+// of its cell weight and its orientation factor, the very product computeShares forms.
+struct RowWeights {
+  float* weights;      // 4 * stride values
+  float* orientation;  // 2 per sample: 1 - fo, fo
+  int* first;          // 1 per sample
+  std::size_t stride;
+};
+
+// PlaceInIndex's arithmetic for samples 0 .. count - 1, sixteen at a time, with the
+// operations of computeShares in the same order (double-precision steps in double): the
+// same cell weights and orientation factors. The last group reads only the samples that
+// exist; the grid positions need room for 15 values past count.
+__attribute__((target("avx512f"))) void computeWeightsOf16(const SampleShares& s, int count, const RowWeights& row) {
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 range = _mm512_set1_ps(sift_range);
+  const __m512 angle = _mm512_set1_ps(s.angle);
+  const __m512 bins = _mm512_set1_ps(static_cast<float>(sift_ori_bins));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i mask = _mm512_set1_epi32(sift_ori_bins - 1);
+  // Blocks of four lanes taken alternately from two vectors: blocks 0, 1 or 2, 3.
+  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  for (int t = 0; t < count; t += 16) {
+    const __mmask16 present = count - t >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - t)) - 1);
+    __m512 o = _mm512_sub_ps(_mm512_maskz_loadu_ps(present, s.ori + t), angle);
+    o = _mm512_add_ps(o, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(o, zero, _CMP_LT_OQ), range));
+    const __mmask16 usable = _mm512_cmp_ps_mask(o, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(o, range, _CMP_LE_OQ);
+    const __m512 m = _mm512_maskz_loadu_ps(present & usable, s.m + t);
+    o = _mm512_maskz_mov_ps(usable, o);
+    const __m512 rx = _mm512_loadu_ps(s.rx + t), cx = _mm512_loadu_ps(s.cx + t);
+    const __m512 ob = _mm512_div_ps(_mm512_mul_ps(bins, o), range);
+    const __m512i ri = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(rx), _mm512_cmp_ps_mask(rx, zero, _CMP_LT_OQ),
+                                             _mm512_cvttps_epi32(rx), one);
+    const __m512i ci = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(cx), _mm512_cmp_ps_mask(cx, zero, _CMP_LT_OQ),
+                                             _mm512_cvttps_epi32(cx), one);
+    const __m512i oi = _mm512_cvttps_epi32(ob);
+    const __m512 fr = _mm512_sub_ps(rx, _mm512_cvtepi32_ps(ri));
+    const __m512 fc = _mm512_sub_ps(cx, _mm512_cvtepi32_ps(ci));
+    const __m512 fo = _mm512_sub_ps(ob, _mm512_cvtepi32_ps(oi));
+    const __m512 wr0 = mulOneMinusInDouble16(m, fr);
+    const __m512 wr1 = _mm512_mul_ps(m, fr);
+    _mm512_storeu_ps(row.weights + t, mulOneMinusInDouble16(wr0, fc));
+    _mm512_storeu_ps(row.weights + row.stride + t, _mm512_mul_ps(wr0, fc));
+    _mm512_storeu_ps(row.weights + 2 * row.stride + t, mulOneMinusInDouble16(wr1, fc));
+    _mm512_storeu_ps(row.weights + 3 * row.stride + t, _mm512_mul_ps(wr1, fc));
+    const __m512 keep = _mm512_sub_ps(_mm512_set1_ps(1.0f), fo);
+    const __m512 low = _mm512_unpacklo_ps(keep, fo), high = _mm512_unpackhi_ps(keep, fo);
+    _mm512_storeu_ps(row.orientation + 2 * t, _mm512_permutex2var_ps(low, lowBlocks, high));
+    _mm512_storeu_ps(row.orientation + 2 * t + 16, _mm512_permutex2var_ps(low, highBlocks, high));
+    const __m512i rowIndex = _mm512_add_epi32(ri, one);
+    const __m512i column = _mm512_add_epi32(ci, one);
+    const __m512i rowTimesSix = _mm512_add_epi32(_mm512_slli_epi32(rowIndex, 2), _mm512_slli_epi32(rowIndex, 1));
+    const __m512i cell = _mm512_slli_epi32(_mm512_add_epi32(rowTimesSix, column), 3);
+    _mm512_storeu_si512(row.first + t, _mm512_add_epi32(cell, _mm512_and_si512(oi, mask)));
+  }
+}
+
+// Lane tables of addWeightedOf: for a sample whose first orientation bin is o, lane o
+// of a cell takes the factor 1 - fo and lane (o + 1) mod 8 the factor fo.
+struct OrientationLanes {
+  alignas(32) int index[sift_ori_bins][sift_ori_bins];
+  unsigned char lanes[sift_ori_bins];
+  OrientationLanes() {
+    for (int o = 0; o < sift_ori_bins; ++o) {
+      const int next = (o + 1) % sift_ori_bins;
+      lanes[o] = static_cast<unsigned char>((1u << o) | (1u << next));
+      for (int lane = 0; lane < sift_ori_bins; ++lane) index[o][lane] = lane == next ? 1 : 0;
+    }
+  }
+};
+const OrientationLanes orientation_lanes;
+
+// Adds the shares of samples 0 .. count - 1 to bins (the padded grid), in sample order,
+// as add() does one bin at a time. The four cells a sample touches stay in registers
+// while consecutive samples touch the same four. A cell's two shares are its weight
+// times the sample's orientation factors, placed in lanes o and o + 1; a masked addition
+// changes only those two bins, so every bin receives exactly the same additions in the
+// same order.
+// Kept out of line and unspecialised: specialised on the thread's sampler, GCC would
+// look up the thread-local address again at every change of cells, spilling registers.
+#if defined(__clang__)
+#define REGDESC_OUT_OF_LINE noinline
+#else
+#define REGDESC_OUT_OF_LINE noinline, noclone
+#endif
+__attribute__((target("avx512f,avx512vl"), REGDESC_OUT_OF_LINE)) void addWeightedOf(float* bins, const RowWeights row,
+                                                                                    int count) {
+  constexpr int next_column = sift_ori_bins, next_row = padded_side * sift_ori_bins;
+  const float* w00 = row.weights;
+  const float* w01 = w00 + row.stride;
+  const float* w10 = w01 + row.stride;
+  const float* w11 = w10 + row.stride;
+  int base = row.first[0] & ~(sift_ori_bins - 1);
+  __m256 c00 = _mm256_loadu_ps(bins + base), c01 = _mm256_loadu_ps(bins + base + next_column);
+  __m256 c10 = _mm256_loadu_ps(bins + base + next_row);
+  __m256 c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+  for (int t = 0; t < count; ++t) {
+    const int first = row.first[t];
+    const int here = first & ~(sift_ori_bins - 1), o = first & (sift_ori_bins - 1);
+    if (here != base) {
+      _mm256_storeu_ps(bins + base, c00);
+      _mm256_storeu_ps(bins + base + next_column, c01);
+      _mm256_storeu_ps(bins + base + next_row, c10);
+      _mm256_storeu_ps(bins + base + next_row + next_column, c11);
+      base = here;
+      c00 = _mm256_loadu_ps(bins + base);
+      c01 = _mm256_loadu_ps(bins + base + next_column);
+      c10 = _mm256_loadu_ps(bins + base + next_row);
+      c11 = _mm256_loadu_ps(bins + base + next_row + next_column);
+    }
+    const __m128 pair = _mm_castsi128_ps(_mm_loadu_si64(row.orientation + 2 * t));  // (1 - fo, fo, 0, 0)
+    const __m256 factors = _mm256_permutexvar_ps(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(orientation_lanes.index[o])), _mm256_castps128_ps256(pair));
+    const __mmask8 lanes = orientation_lanes.lanes[o];
+    c00 = _mm256_mask_add_ps(c00, lanes, c00, _mm256_mul_ps(_mm256_set1_ps(w00[t]), factors));
+    c01 = _mm256_mask_add_ps(c01, lanes, c01, _mm256_mul_ps(_mm256_set1_ps(w01[t]), factors));
+    c10 = _mm256_mask_add_ps(c10, lanes, c10, _mm256_mul_ps(_mm256_set1_ps(w10[t]), factors));
+    c11 = _mm256_mask_add_ps(c11, lanes, c11, _mm256_mul_ps(_mm256_set1_ps(w11[t]), factors));
+  }
+  _mm256_storeu_ps(bins + base, c00);
+  _mm256_storeu_ps(bins + base + next_column, c01);
+  _mm256_storeu_ps(bins + base + next_row, c10);
+  _mm256_storeu_ps(bins + base + next_row + next_column, c11);
+}
+
+// A row's grid positions rx = b (cs dy - sn dx) + 1.5 and cx = b (cs dx + sn dy) + 1.5
+// for columns 0 .. columns - 1 (sinColumn, cosColumn: sn dx and cs dx), sixteen at a
+// time with the float operations of the plain loop, and the first and last column inside
+// the grid (kLast stays -1 when none is). The rows need room for 15 values past columns.
+__attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, const float* sinColumn,
+                                                          const float* cosColumn, int columns, float b,
+                                                          float csdy, float sndy, int& kFirst, int& kLast) {
+  const __m512 scale = _mm512_set1_ps(b), h = _mm512_set1_ps((sift_index_size - 1) / 2.0f);
+  const __m512 lower = _mm512_set1_ps(-1.0f), upper = _mm512_set1_ps(static_cast<float>(sift_index_size));
+  const __m512 rowCos = _mm512_set1_ps(csdy), rowSin = _mm512_set1_ps(sndy);
+  kFirst = 0;
+  kLast = -1;
+  for (int k = 0; k < columns; k += 16) {
+    const __m512 r = _mm512_add_ps(_mm512_mul_ps(scale, _mm512_sub_ps(rowCos, _mm512_loadu_ps(sinColumn + k))), h);
+    const __m512 c = _mm512_add_ps(_mm512_mul_ps(scale, _mm512_add_ps(_mm512_loadu_ps(cosColumn + k), rowSin)), h);
+    _mm512_storeu_ps(rx + k, r);
+    _mm512_storeu_ps(cx + k, c);
+    const unsigned present = columns - k >= 16 ? 0xFFFFu : (1u << (columns - k)) - 1;
+    const unsigned inside = present & _mm512_cmp_ps_mask(r, lower, _CMP_GT_OQ) & _mm512_cmp_ps_mask(r, upper, _CMP_LT_OQ) &
+                            _mm512_cmp_ps_mask(c, lower, _CMP_GT_OQ) & _mm512_cmp_ps_mask(c, upper, _CMP_LT_OQ);
+    if (inside == 0) continue;
+    if (kLast < 0) kFirst = k + __builtin_ctz(inside);
+    kLast = k + 31 - __builtin_clz(inside);
+  }
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The AVX-512 path also needs AVX-512 VL, which the library's avx512 level does not.
+const bool processor_has_avx512vl = __builtin_cpu_supports("avx512vl");
+#endif
+
+// The sampler's paths at the library's vector level (simdLevel), which tests and
+// benchmarks may cap.
+bool useAvx512() {
+#ifdef REGDESC_HAVE_AVX2_PATH
+  return simdLevel() >= SimdLevel::avx512 && processor_has_avx512vl;
+#else
+  return false;
+#endif
+}
+bool useAvx2() { return simdLevel() >= SimdLevel::avx2; }
+bool useSse2() { return simdLevel() >= SimdLevel::sse2; }
 
 // One descriptor's sampling, a row at a time: prepareRow computes the shares of the
 // next row's samples inside the grid, add(t) adds those of sample t.
@@ -264,6 +464,9 @@ class SiftGridSampler {
   void start(const float* vec, const SiftWindow& window, float angle) {
     window_ = &window;
     angle_ = angle;
+    avx512_ = useAvx512();
+    avx2_ = useAvx2();
+    sse2_ = useSse2();
     // Kept in double, stored as float: part of the result.
     b_ = static_cast<float>((sift_index_size + 1) / (2.0 * window.R));
     cs_ = std::cos(angle);
@@ -300,24 +503,43 @@ class SiftGridSampler {
       const int dy = dy_;
       const float csdy = cs_ * static_cast<float>(dy);
       const float sndy = sn_ * static_cast<float>(dy);
-      for (int k = 0; k < columns_; ++k) {
-        rxRow[k] = b_ * (csdy - sinColumn[k]) + h;
-        cxRow[k] = b_ * (cosColumn[k] + sndy) + h;
-      }
       // Grid positions are monotonic along a row (each rounding step is), so the
       // samples inside the grid form one run of columns: find its two ends.
-      const auto insideGrid = [&](int k) {
-        return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
-      };
-      int kFirst = 0;
-      while (kFirst < columns_ && !insideGrid(kFirst)) ++kFirst;
-      if (kFirst == columns_) continue;
-      int kLast = columns_ - 1;
-      while (!insideGrid(kLast)) --kLast;
+      int kFirst = 0, kLast = -1;
+#ifdef REGDESC_HAVE_AVX2_PATH
+      if (avx512_) {
+        gridPositionsOf16(rxRow, cxRow, sinColumn, cosColumn, columns_, b_, csdy, sndy, kFirst, kLast);
+        if (kLast < 0) continue;
+      } else
+#endif
+      {
+        for (int k = 0; k < columns_; ++k) {
+          rxRow[k] = b_ * (csdy - sinColumn[k]) + h;
+          cxRow[k] = b_ * (cosColumn[k] + sndy) + h;
+        }
+        const auto insideGrid = [&](int k) {
+          return rxRow[k] > -1 && rxRow[k] < upper && cxRow[k] > -1 && cxRow[k] < upper;
+        };
+        while (kFirst < columns_ && !insideGrid(kFirst)) ++kFirst;
+        if (kFirst == columns_) continue;
+        kLast = columns_ - 1;
+        while (!insideGrid(kLast)) --kLast;
+      }
       const int count = kLast - kFirst + 1;
       const long long first = window.centreColumn + window.dxFirst + kFirst;  // first column used
       const float* m = window.magnitude[window.centreRow + dy] + first;
       const float* orientationRow = window.orientation[window.centreRow + dy] + first;
+      if (dy < window.dyLast) {
+        // The next row's samples are asked for while this row is worked on: large
+        // regions reach well beyond the caches, and the orientations are read here first.
+        constexpr int floats_per_line = 16;
+        const float* nextMagnitude = window.magnitude[window.centreRow + dy + 1] + first;
+        const float* nextOrientation = window.orientation[window.centreRow + dy + 1] + first;
+        for (int k = 0; k < count; k += floats_per_line) {
+          __builtin_prefetch(nextMagnitude + k);
+          __builtin_prefetch(nextOrientation + k);
+        }
+      }
       if (window.mask != nullptr) {
         const float* maskRow = window.mask[window.R + dy] + (window.R + window.dxFirst + kFirst);
         float* weighted = scratch_.m.data();
@@ -328,16 +550,34 @@ class SiftGridSampler {
                           scratch_.share.data()};
       int t = 0;
 #ifdef REGDESC_HAVE_AVX2_PATH
-      if (processor_has_avx2 && wide_vectors_allowed) t = computeSharesOf8(shares, count);
+      if (avx512_) {
+        computeWeightsOf16(shares, count, rowWeights());
+        t = count;
+      } else if (avx2_) {
+        t = computeSharesOf8(shares, count);
+      }
 #endif
 #ifdef __SSE2__
-      for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+      if (sse2_) {
+        for (; t + 4 <= count; t += 4) computeSharesOf4(shares, t);
+      }
 #endif
       for (; t < count; ++t) computeShares(shares, t);
       ++dy_;
       return count;
     }
     return 0;
+  }
+
+  // Adds the shares of every sample of the prepared row, count of them.
+  void addRow(int count) {
+#ifdef REGDESC_HAVE_AVX2_PATH
+    if (avx512_) {
+      addWeightedOf(bins_, rowWeights(), count);
+      return;
+    }
+#endif
+    for (int t = 0; t < count; ++t) add(t);
   }
 
   // Adds the eight shares of sample t of the prepared row.
@@ -356,6 +596,14 @@ class SiftGridSampler {
     b1[next_row + next_column] += share[7];
   }
 
+#ifdef REGDESC_HAVE_AVX2_PATH
+  // The AVX-512 path's arrays, laid out in the scratch space of the shares.
+  RowWeights rowWeights() {
+    const std::size_t stride = scratch_.share.size() / 8;
+    return {scratch_.share.data(), scratch_.share.data() + 4 * stride, scratch_.bin.data(), stride};
+  }
+#endif
+
   void finish(float* vec) {
     for (int r = 0; r < sift_index_size; ++r) {
       for (int c = 0; c < sift_index_size; ++c) {
@@ -368,37 +616,31 @@ class SiftGridSampler {
   const SiftWindow* window_ = nullptr;
   float angle_ = 0, b_ = 0, cs_ = 1, sn_ = 0;
   int dy_ = 0, columns_ = 0;
+  bool avx512_ = false, avx2_ = false, sse2_ = false;  // paths for this descriptor
   SamplerScratch scratch_;
-  float bins_[padded_bins] = {};
+  alignas(64) float bins_[padded_bins] = {};
 };
 
 }  // namespace
 
-void useWideVectors(bool allowed) {
-#ifdef REGDESC_HAVE_AVX2_PATH
-  wide_vectors_allowed = allowed;
-#else
-  (void)allowed;
-#endif
-}
+void useWideVectors(bool allowed) { capSimdLevel(allowed ? SimdLevel::avx512 : SimdLevel::sse2); }
 
 int samplerVectorWidth() {
+  const SimdLevel level = processorSimdLevel();
 #ifdef REGDESC_HAVE_AVX2_PATH
-  if (processor_has_avx2) return 8;
+  if (level >= SimdLevel::avx512 && processor_has_avx512vl) return 16;
+  if (level >= SimdLevel::avx2) return 8;
 #endif
 #ifdef __SSE2__
-  return 4;
-#else
-  return 1;
+  if (level >= SimdLevel::sse2) return 4;
 #endif
+  return 1;
 }
 
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
   static thread_local SiftGridSampler sampler;
   sampler.start(vec, window, angle);
-  for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) {
-    for (int t = 0; t < count; ++t) sampler.add(t);
-  }
+  for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) sampler.addRow(count);
   sampler.finish(vec);
 }
 

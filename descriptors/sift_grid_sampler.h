@@ -2,7 +2,7 @@
 // gradient samples, for angles within [-pi, pi]. It adds exactly what KeySample's plain
 // loop adds, bin by bin in the same order, so its sums are bit-identical; it only
 // organises the work so that it runs fast: grid positions computed a row at a time,
-// bin shares four samples at a time.
+// bin shares four to sixteen samples at a time.
 #pragma once
 
 #include <regdesc/descriptors/sift.h>
@@ -13,13 +13,13 @@ namespace regdesc {
 // vec.
 void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
 
-// Whether the sampler may use 8-wide vectors where the processor has them (the
-// default); tests and benchmarks turn it off to check and time the 4-wide path. Both
-// give the same bits.
+// The sampler follows the library's vector level (support/simd_level.h): AVX-512 (F and
+// VL), AVX2, SSE2 or plain code; every path gives the same bits. useWideVectors(false)
+// caps that level at SSE2 for the whole process, useWideVectors(true) lifts the cap.
 void useWideVectors(bool allowed);
 
-// The vector width the sampler uses on this processor when wide vectors are allowed:
-// 8 (AVX2), 4 (SSE2) or 1 (plain code). Tests report which paths they could exercise.
+// The widest vectors the sampler can use on this processor: 16 (AVX-512), 8 (AVX2), 4
+// (SSE2) or 1 (plain code). Tests report which paths they could exercise.
 int samplerVectorWidth();
 
 }  // namespace regdesc

@@ -9,6 +9,7 @@
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/descriptors/sift_grid_sampler.h>
 #include <regdesc/filters/gradient.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -48,17 +49,19 @@ void fillRandomGradients(ImageContent& magnitude, ImageContent& orientation, uns
   }
 }
 
-// Angles outside [-pi, pi] take the general loop; the others the row sampler, 4-wide
-// and, where the processor has it, 8-wide.
+// Angles outside [-pi, pi] take the general loop; the others the row sampler, with
+// plain code and every vector level the processor has (SSE2, AVX2, AVX-512).
 TEST(KeySample, MatchesPlainSamplingBitForBit) {
   struct Case { unsigned side; float angle; };
   const Case cases[] = {{19, 0.0f}, {21, 1.2f}, {20, -2.5f}, {7, 3.14159274f}, {33, -3.1415927f},
-                        {2, 0.7f}, {64, 0.3f}, {9, 4.0f}, {12, -7.0f}};
-  for (const bool wide : {false, true}) {
-    useWideVectors(wide);
+                        {2, 0.7f}, {64, 0.3f}, {9, 4.0f}, {12, -7.0f}, {41, 2.2f}, {100, -0.9f}};
+  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
+    if (level > processorSimdLevel()) continue;
+    capSimdLevel(level);
     unsigned seed = 1;
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " wide " << wide);
+      SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " level "
+                                      << static_cast<int>(level));
       ImageContent magnitude(c.side, c.side, "float", 0.0f), orientation(c.side, c.side, "float", 0.0f);
       fillRandomGradients(magnitude, orientation, seed++);
       std::vector<float> fast(sift_length, 0.0f), plain(sift_length, 0.0f);
@@ -67,7 +70,7 @@ TEST(KeySample, MatchesPlainSamplingBitForBit) {
       for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
     }
   }
-  useWideVectors(true);
+  capSimdLevel(SimdLevel::avx512);
 }
 
 // The comparison above proves only the paths this processor runs: say so when one of
@@ -77,7 +80,8 @@ TEST(KeySample, EveryVectorPathWasExercisedOnThisMachine) {
   const int width = samplerVectorWidth();
   if (width < 4) GTEST_SKIP() << "SSE2 sampling path not built on this machine: only plain code was compared";
   if (width < 8) GTEST_SKIP() << "processor without AVX2: the 8-wide sampling path was not compared";
-  EXPECT_EQ(width, 8);
+  if (width < 16) GTEST_SKIP() << "processor without AVX-512: the 16-wide sampling path was not compared";
+  EXPECT_EQ(width, 16);
 }
 
 TEST(KeySample, AddsToWhatTheVectorHeld) {

@@ -2,6 +2,7 @@
 #include <regdesc/features/feature_text_file.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -112,7 +113,13 @@ void loadFeatures(const char* fileName, FeatureList& list, int formatFlag) {
   loadFeatures(fileName, list, formatFlag, std::cout);
 }
 
-void loadFeatures(const char* fileName, FeatureList& list, int formatFlag, std::ostream& messages) {
+namespace {
+
+// The reading loop of loadFeatures and scanFeatures: reads records into the record that
+// source.next() supplies and hands each complete one to source.keep(), in file order.
+// source.listed() is the size the header count is checked against.
+template <class RecordSource>
+void readRecords(const char* fileName, int formatFlag, std::ostream& messages, RecordSource& source) {
   std::string text;
   if (!TextNumberReader::loadFile(fileName, text)) return;
   TextNumberReader input(std::move(text));
@@ -123,22 +130,59 @@ void loadFeatures(const char* fileName, FeatureList& list, int formatFlag, std::
   if (count == 0) return;
   if (input.good() && count > 0) {
     for (int read = 0; read < count; ++read) {
-      FeatureDescriptor* record = new FeatureDescriptor();
+      FeatureDescriptor* record = source.next();
       const bool complete =
           formatFlag != 0 ? readCommonRecord(input, n, *record) : readFullRecord(input, n, *record);
       if (!complete) {
-        delete record;
+        source.drop(record);
         break;
       }
-      list.push_back(record);
+      source.keep(record);
       if (input.eof()) break;
     }
   }
-  // The size counts records that were in the list before the call, as callers expect.
-  if (static_cast<long long>(list.size()) != count) {
+  if (static_cast<long long>(source.listed()) != count) {
     messages << "warning:" << std::endl;
-    messages << "in header: " << count << ", in file: " << list.size() << std::endl;
+    messages << "in header: " << count << ", in file: " << source.listed() << std::endl;
   }
+}
+
+// A new record for each line, appended to a list.
+struct NewRecords {
+  FeatureList& list;
+  FeatureDescriptor* next() { return new FeatureDescriptor(); }
+  void drop(FeatureDescriptor* record) { delete record; }
+  void keep(FeatureDescriptor* record) { list.push_back(record); }
+  // The size counts records that were in the list before the call, as callers expect.
+  std::size_t listed() const { return list.size(); }
+};
+
+// One record for every line, shown to a visitor.
+struct VisitedRecords {
+  explicit VisitedRecords(const std::function<void(const FeatureDescriptor&)>& visitor) : visit(visitor) {}
+  const std::function<void(const FeatureDescriptor&)>& visit;
+  FeatureDescriptor record;
+  std::size_t visited = 0;
+  FeatureDescriptor* next() { return &record; }
+  void drop(FeatureDescriptor*) {}
+  void keep(FeatureDescriptor* kept) {
+    visit(*kept);
+    ++visited;
+  }
+  std::size_t listed() const { return visited; }
+};
+
+}  // namespace
+
+void loadFeatures(const char* fileName, FeatureList& list, int formatFlag, std::ostream& messages) {
+  NewRecords source{list};
+  readRecords(fileName, formatFlag, messages, source);
+}
+
+void scanFeatures(const char* fileName, int formatFlag, std::ostream& messages,
+                  const std::function<void(const FeatureDescriptor&)>& visit) {
+  VisitedRecords source(visit);
+  readRecords(fileName, formatFlag, messages, source);
 }
 
 void writeFeatures(const FeatureList& list, const char* fileName, int formatFlag) {

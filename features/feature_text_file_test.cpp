@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <regdesc/features/ellipse.h>
 
@@ -101,6 +103,35 @@ TEST(LoadFeatures, HeaderCountsThatDisagreeWarn) {
     load(c.content, loaded);
     EXPECT_EQ(loaded.list.size(), c.records);
     EXPECT_EQ(loaded.output, c.output);
+  }
+}
+
+// scanFeatures shows the records loadFeatures lists, in the same order, with the same
+// warning, whether the file is complete, short or cut inside a record.
+TEST(ScanFeatures, SeesWhatLoadFeaturesLists) {
+  const std::string files[] = {
+      "1\n3\n10 20 0.01 0 0.01\n30 40 0.04 0 0.01\n5 6 1 0.5 2\n",
+      "1\n3\n1 1 1 0 1\n2 2 1 0 1\n",
+      "3\n2\n1 1 1 0 1 7 8 9\n2 2 1 0\n",
+      "1\n2\n1 1 1 0 1\n2 2 1 0 1",
+      "",
+  };
+  for (const std::string& content : files) {
+    SCOPED_TRACE(content);
+    Loaded loaded;
+    load(content, loaded);
+    TempFile file(content);
+    std::ostringstream messages;
+    std::vector<std::array<float, 4>> seen;
+    scanFeatures(file.path(), 1, messages, [&](const FeatureDescriptor& record) {
+      seen.push_back({record.getX(), record.getY(), record.getScale(), record.getMi12()});
+    });
+    EXPECT_EQ(messages.str(), loaded.output);
+    ASSERT_EQ(seen.size(), loaded.list.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      const FeatureDescriptor& record = *loaded.list[k];
+      EXPECT_EQ(seen[k], (std::array<float, 4>{record.getX(), record.getY(), record.getScale(), record.getMi12()}));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <regdesc/filters/gradient_angles.h>
 
@@ -47,6 +48,30 @@ void toMagnitudeOrientation(const float* gx, const float* gy, float* magnitude,
 }
 
 }  // namespace
+
+void gradAngleRows(const ImageContent* in, ImageContent* magnitude, ImageContent* orientation,
+                   unsigned firstRow, unsigned lastRow) {
+  if (!sameFloatImages(in, magnitude) || !sameFloatImages(in, orientation)) return;
+  const unsigned width = in->width, height = in->height;
+  lastRow = std::min(lastRow, height);
+  if (width == 0 || firstRow >= lastRow) return;
+  // The differences of a row, as dX2 and dY2 compute them, then the conversion.
+  std::vector<float> gx(width, 0.0f), gy(width, 0.0f);
+  const float* const* p = in->floatGray;
+  const bool interior = width >= 3 && height >= 3;
+  for (unsigned r = firstRow; r < lastRow; ++r) {
+    if (interior && r >= 1 && r + 1 < height) {
+      for (unsigned c = 1; c + 1 < width; ++c) {
+        gx[c] = p[r][c + 1] - p[r][c - 1];
+        gy[c] = p[r + 1][c] - p[r - 1][c];
+      }
+    } else {
+      std::fill(gx.begin(), gx.end(), 0.0f);
+      std::fill(gy.begin(), gy.end(), 0.0f);
+    }
+    toMagnitudeOrientation(gx.data(), gy.data(), magnitude->floatGray[r], orientation->floatGray[r], width);
+  }
+}
 
 void dX2(ImageContent* in, ImageContent* out) { centralDifference(in, out, true); }
 

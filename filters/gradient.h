@@ -15,6 +15,10 @@ void dY2(ImageContent* in, ImageContent* out);
 
 // Magnitude and orientation of in.
 void gradAngle(ImageContent* in, ImageContent* magnitude, ImageContent* orientation);
+// Rows firstRow .. lastRow - 1 of gradAngle(in, magnitude, orientation), the same values:
+// disjoint row ranges of one image can be filled by different threads.
+void gradAngleRows(const ImageContent* in, ImageContent* magnitude, ImageContent* orientation,
+                   unsigned firstRow, unsigned lastRow);
 // Magnitude and orientation from derivative images gx, gy (left unchanged).
 void gradAngle(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
                ImageContent* orientation);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -84,4 +85,43 @@ TEST(GradAngle, EmptyImageIsLeftAlone) {
 }
 
 }  // namespace
+// Bands of rows filled one by one, in any order, give exactly what gradAngle gives for
+// the whole image, borders and images too small for differences included.
+TEST(GradAngleRows, BandsEqualTheWholeImage) {
+  struct Case { unsigned rows, columns, band; };
+  const Case cases[] = {{40, 33, 7}, {40, 33, 40}, {9, 5, 1}, {2, 6, 1}, {6, 2, 4}, {1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns << " in bands of " << c.band);
+    std::unique_ptr<ImageContent> in(makeImage(c.rows, c.columns, [](int r, int col) {
+      return std::sin(0.37f * static_cast<float>(r * col)) * 50.0f + static_cast<float>(r % 3);
+    }));
+    ImageContent magnitude(c.rows, c.columns, "float", 0.0f), orientation(c.rows, c.columns, "float", 0.0f);
+    gradAngle(in.get(), &magnitude, &orientation);
+    ImageContent bandMagnitude(c.rows, c.columns, "float", -7.0f), bandOrientation(c.rows, c.columns, "float", -7.0f);
+    // Last band first, so that no band relies on another having run.
+    for (unsigned first = (c.rows - 1) / c.band * c.band;; first -= c.band) {
+      gradAngleRows(in.get(), &bandMagnitude, &bandOrientation, first, first + c.band);
+      if (first == 0) break;
+    }
+    const std::size_t bytes = magnitude.size * sizeof(float);
+    EXPECT_EQ(std::memcmp(bandMagnitude.floatGray[0], magnitude.floatGray[0], bytes), 0);
+    EXPECT_EQ(std::memcmp(bandOrientation.floatGray[0], orientation.floatGray[0], bytes), 0);
+  }
+}
+
+TEST(GradAngleRows, LeavesRowsOutsideTheRangeAndMismatchedImagesAlone) {
+  std::unique_ptr<ImageContent> in(makeImage(8, 8, [](int r, int c) { return static_cast<float>(r * c); }));
+  ImageContent magnitude(8, 8, "float", -1.0f), orientation(8, 8, "float", -1.0f);
+  gradAngleRows(in.get(), &magnitude, &orientation, 3, 5);
+  for (unsigned r = 0; r < 8; ++r) {
+    const bool filled = r == 3 || r == 4;
+    EXPECT_EQ(magnitude.floatGray[r][2] != -1.0f, filled) << "row " << r;
+  }
+  gradAngleRows(in.get(), &magnitude, &orientation, 6, 100);  // limited to the image
+  EXPECT_NE(magnitude.floatGray[7][2], -1.0f);
+  ImageContent small(4, 8, "float", -1.0f);
+  gradAngleRows(in.get(), &small, &orientation, 0, 8);
+  EXPECT_EQ(small.floatGray[1][2], -1.0f);
+}
+
 }  // namespace regdesc

@@ -3,12 +3,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <system_error>
 
 #include <regdesc/support/regular_file.h>
 
@@ -23,11 +24,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool TextNumberReader::loadFile(const char* path, std::string& text) {
   if (!isRegularFile(path)) return false;
-  std::ifstream input(path, std::ios::binary);
+  std::ifstream input(path, std::ios::binary | std::ios::ate);
   if (!input) return false;
-  std::ostringstream content;
-  content << input.rdbuf();
-  text = std::move(content).str();
+  // Read at once into a string of the file's size: no copy of a copy of the file
+  // (fresh memory costs more than the reading).
+  const std::streamoff size = input.tellg();
+  if (size < 0 || !input.seekg(0)) return false;
+  text.resize(static_cast<std::size_t>(size));
+  input.read(text.data(), size);
+  text.resize(static_cast<std::size_t>(input.gcount()));
   return !input.bad();
 }
 
@@ -83,6 +88,24 @@ bool convertToken(const std::string& token, Real (*convert)(const char*, char**)
   return true;
 }
 
+// The common case first: a token that from_chars takes whole and in range. Both it and
+// strtof / strtod round the decimal value correctly, so they give the same bits; any
+// other token (overflow, underflow, text not taken whole) goes to convertToken.
+template <typename Real>
+bool convertTokenFast(const std::string& token, Real (*convert)(const char*, char**), Real& value) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  // from_chars takes no plus sign; the token holds at most one sign.
+  if (first != last && *first == '+') ++first;
+  Real parsed;
+  const std::from_chars_result result = std::from_chars(first, last, parsed);
+  if (result.ec == std::errc() && result.ptr == last) {
+    value = parsed;
+    return true;
+  }
+  return convertToken<Real>(token, convert, value);
+}
+
 }  // namespace
 
 TextNumberReader& TextNumberReader::operator>>(float& value) {
@@ -90,7 +113,7 @@ TextNumberReader& TextNumberReader::operator>>(float& value) {
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-  } else if (!convertToken<float>(token_, std::strtof, value)) {
+  } else if (!convertTokenFast<float>(token_, std::strtof, value)) {
     failed_ = true;
   }
   return *this;
@@ -101,7 +124,7 @@ TextNumberReader& TextNumberReader::operator>>(double& value) {
   if (!nextToken(true, token_)) {
     failed_ = true;
     value = 0;
-  } else if (!convertToken<double>(token_, std::strtod, value)) {
+  } else if (!convertTokenFast<double>(token_, std::strtod, value)) {
     failed_ = true;
   }
   return *this;

@@ -63,12 +63,15 @@ void describe(float* descriptor, const ImageContent& magnitude, const ImageConte
   normalizeFeature(descriptor, sift_length);
 }
 
-// Adds the processor time of the calling thread since the last lap to a stage, when
-// timings are wanted. Processor time rather than wall time: it hardly changes with other
-// load on the machine, and the threads' figures add up.
+// Adds the processor time since the last lap to a stage, when timings are wanted: of
+// the calling thread (CLOCK_THREAD_CPUTIME_ID), or of the whole process for stages
+// whose work the threads share (CLOCK_PROCESS_CPUTIME_ID). Processor time rather than
+// wall time: it hardly changes with other load on the machine, and the threads'
+// figures add up.
 class StageClock {
  public:
-  explicit StageClock(ToolTimings* timings) : timings_(timings), last_(now()) {}
+  explicit StageClock(ToolTimings* timings, clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+      : timings_(timings), clock_(clock), last_(now()) {}
   void lap(double ToolTimings::*stage) {
     if (timings_ == nullptr) return;
     const double current = now();
@@ -80,12 +83,13 @@ class StageClock {
   bool enabled() const { return timings_ != nullptr; }
 
  private:
-  static double now() {
+  double now() const {
     timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    clock_gettime(clock_, &time);
     return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
   }
   ToolTimings* timings_;
+  clockid_t clock_;
   double last_;
 };
 
@@ -100,19 +104,23 @@ void addTimings(ToolTimings& total, const ToolTimings& part) {
 
 // What every region of a run needs: the gradient images and the angle mode.
 struct RegionJob {
-  const FeatureList& records;
+  const std::vector<RegionCircle>& regions;
   ImageContent& magnitude;  // read only
   ImageContent& orientation;  // read only
-  ImageContent& positions;  // histogram positions of orientation, or empty; read only
+  ImageContent* positions;  // histogram positions of orientation, or null; read only
   int angleMode;
 };
 
+RegionGeometry circleGeometry(const RegionCircle& region) {
+  return regionGeometry(region.x, region.y, region.s);
+}
+
 // Whether the orientation windows of the regions, (2r + 1)^2 samples each, add up to
 // more than limit samples.
-bool orientationWindowsExceed(const FeatureList& records, unsigned long long limit) {
+bool orientationWindowsExceed(const std::vector<RegionCircle>& regions, unsigned long long limit) {
   unsigned long long samples = 0;
-  for (const FeatureDescriptor* record : records) {
-    const unsigned long long side = 2ull * static_cast<unsigned>(regionGeometry(*record).radius) + 1;
+  for (const RegionCircle& region : regions) {
+    const unsigned long long side = 2ull * static_cast<unsigned>(circleGeometry(region).radius) + 1;
     samples += side * side;  // side below 2^32: no overflow before the test
     if (samples > limit) return true;
   }
@@ -128,10 +136,10 @@ void describeRegions(const RegionJob& job, unsigned first, unsigned last, RunOut
   ImageContent& magnitude = job.magnitude;
   ImageContent& orientation = job.orientation;
   for (unsigned i = first; i < last; ++i) {
-    const RegionGeometry region = regionGeometry(*job.records[i]);
+    const RegionGeometry region = circleGeometry(job.regions[i]);
     angles.clear();
-    if (job.positions.bufferType == BUF_FLOAT) {
-      computeHistAngleAtPositions(region.x, region.y, region.radius, &magnitude, &job.positions, angles);
+    if (job.positions != nullptr) {
+      computeHistAngleAtPositions(region.x, region.y, region.radius, &magnitude, job.positions, angles);
     } else {
       computeHistAngle(region.x, region.y, region.radius, &magnitude, &orientation, angles);
     }
@@ -184,24 +192,38 @@ class ProgressCounter {
   unsigned regionsPerGroup_, regions_;
 };
 
-// Writes both files from the groups' descriptors, in order; false when either cannot
-// be written completely.
-bool writeFiles(const char* output, const FeatureList& regions, const std::vector<RunOutput>& groups) {
+// Writes both files from the groups' descriptors, in order, each group's lines
+// formatted on one of threads threads; false when either file cannot be written
+// completely.
+bool writeFiles(const char* output, const std::vector<RegionCircle>& regions,
+                const std::vector<RunOutput>& groups, int threads) {
   std::size_t count = 0;
   for (const RunOutput& run : groups) count += run.entries.size();
-  // Lines are asked for in order, so a cursor walks the groups.
-  std::size_t group = 0, first = 0;
-  return writeDescriptorFiles(
-      output, sift_length, count, [&](std::size_t k, std::string& text, std::string& angles) {
-        while (k - first >= groups[group].entries.size()) first += groups[group++].entries.size();
+  return writeDescriptorChunks(
+      output, sift_length, count, groups.size(), threads,
+      [&](std::size_t group, std::string& text, std::string& angles) {
         const RunOutput& run = groups[group];
-        const std::size_t index = k - first;
-        const FeatureDescriptor& record = *regions[run.entries[index].region];
-        appendRegionFields(text, record.getX(), record.getY(), record.getScale());
-        appendQuantisedValues(text, &run.values[index * sift_length], sift_length);
-        text += '\n';
-        appendAngleLine(angles, run.entries[index].angle, record.getScale());
+        for (std::size_t k = 0; k < run.entries.size(); ++k) {
+          const RegionCircle& region = regions[run.entries[k].region];
+          appendRegionFields(text, region.x, region.y, region.s);
+          appendQuantisedValues(text, &run.values[k * sift_length], sift_length);
+          text += '\n';
+          appendAngleLine(angles, run.entries[k].angle, region.s);
+        }
       });
+}
+
+// Rows of the whole-image planes that one task fills.
+constexpr unsigned rows_per_band = 32;
+
+// Runs fill(first, last) over bands of rows of an image of height rows, on threads threads.
+template <class Fill>
+void fillInBands(int threads, unsigned height, const Fill& fill) {
+  const std::size_t bands = (height + rows_per_band - 1) / rows_per_band;
+  runParallelTasks(threads, bands, [&](std::size_t band) {
+    const unsigned first = static_cast<unsigned>(band) * rows_per_band;
+    fill(first, std::min(first + rows_per_band, height));
+  });
 }
 
 }  // namespace
@@ -216,43 +238,52 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
                       const ToolSettings& settings) {
   std::ostream& out = settings.out != nullptr ? *settings.out : std::cout;
   std::ostream& err = settings.err != nullptr ? *settings.err : std::cerr;
-  StageClock clock(settings.timings);
-  FeatureList records;
-  if (!readRegionFile(regions, records, out, err)) return exit_failure;
+  // The stages outside the describing share their work among the threads or run alone.
+  StageClock clock(settings.timings, CLOCK_PROCESS_CPUTIME_ID);
+  const int threads = resolveThreads(settings.threads);
+  // Only the centre and scale of each region are kept: a record per region would cost
+  // more than reading the file.
+  std::vector<RegionCircle> regionList;
+  if (!readRegionCircles(regions, regionList, out, err)) return exit_failure;
 
   ImageContent picture(image, settings.maxPixels);
   if (picture.bufferType == BUF_NONE || picture.size == 0) {
     out.flush();
     err << "error: cannot read image " << image << std::endl;
-    deleteDescriptors(records);
     return exit_failure;
   }
   picture.toGRAY();
   picture.char2float();
 
+  // Every sample of both planes is written by gradAngleRows, a band of rows per task.
   ImageContent magnitude, orientation;
   magnitude.initFloat(picture.height, picture.width);
   orientation.initFloat(picture.height, picture.width);
-  magnitude.set(0.0f);
-  orientation.set(0.0f);
   clock.lap(&ToolTimings::load);
-  gradAngle(&picture, &magnitude, &orientation);
+  fillInBands(threads, picture.height, [&](unsigned first, unsigned last) {
+    gradAngleRows(&picture, &magnitude, &orientation, first, last);
+  });
   // When the orientation windows cover the image more than once, the histogram position
-  // of every orientation sample is computed once, not at every vote (same angles, one
-  // more float plane).
-  ImageContent positions;
-  if (orientationWindowsExceed(records, picture.size)) orientationPositions(orientation, positions);
+  // of every orientation sample is computed once, not at every vote (same angles). The
+  // grey values are not needed any more: their plane takes the positions.
+  ImageContent* positions = nullptr;
+  if (orientationWindowsExceed(regionList, picture.size)) {
+    positions = &picture;
+    fillInBands(threads, picture.height, [&](unsigned first, unsigned last) {
+      orientationPositionRows(orientation, picture, first, last);
+    });
+  }
   clock.lap(&ToolTimings::gradients);
 
   // Regions go to the threads in groups; each group keeps its descriptors apart, and the
   // files are written from the groups in order.
-  const unsigned regionCount = static_cast<unsigned>(records.size());
+  const unsigned regionCount = static_cast<unsigned>(regionList.size());
   const std::size_t groupCount = (regionCount + regions_per_group - 1) / regions_per_group;
   std::vector<RunOutput> groups(groupCount);
   std::vector<ToolTimings> groupTimings(settings.timings != nullptr ? groupCount : 0);
   ProgressCounter progress(out, groupCount, regions_per_group, regionCount);
-  const RegionJob job{records, magnitude, orientation, positions, angleMode};
-  runParallelTasks(resolveThreads(settings.threads), groupCount, [&](std::size_t group) {
+  const RegionJob job{regionList, magnitude, orientation, positions, angleMode};
+  runParallelTasks(threads, groupCount, [&](std::size_t group) {
     const unsigned first = static_cast<unsigned>(group) * regions_per_group;
     const unsigned last = std::min(first + regions_per_group, regionCount);
     // Filled on this thread's stack and moved into place when done: neighbouring groups'
@@ -270,8 +301,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   clock.skip();  // the groups' own clocks counted the work, on whichever thread it ran
   out << "DONE " << std::endl;
 
-  const bool saved = writeFiles(output, records, groups);
-  deleteDescriptors(records);
+  const bool saved = writeFiles(output, regionList, groups, threads);
   clock.lap(&ToolTimings::writing);
   if (!saved) {
     out << "Saving error: " << output << std::endl;

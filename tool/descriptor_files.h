@@ -18,4 +18,14 @@ using RecordLines = std::function<void(std::size_t k, std::string& line, std::st
 bool writeDescriptorFiles(const char* output, int length, std::size_t count,
                           const RecordLines& recordLines);
 
+// Appends the text of a chunk of consecutive records to text (their lines) and angles
+// (their angle lines).
+using ChunkLines = std::function<void(std::size_t chunk, std::string& text, std::string& angles)>;
+
+// writeDescriptorFiles for records given in chunks 0 .. chunks - 1 (count records in
+// all): the chunks are formatted on up to threads threads at once and written in chunk
+// order, so the files are the same for every thread count.
+bool writeDescriptorChunks(const char* output, int length, std::size_t count, std::size_t chunks,
+                           int threads, const ChunkLines& chunkLines);
+
 }  // namespace regdesc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include <regdesc/features/feature_descriptor.h>
 
@@ -14,5 +15,15 @@ namespace regdesc {
 // even though a stream opens on it).
 bool readRegionFile(const char* regions, FeatureList& records, std::ostream& out,
                     std::ostream& err);
+
+// What the classic road keeps of a region: its centre and scale, as read.
+struct RegionCircle {
+  float x, y, s;
+};
+
+// readRegionFile for the classic road: the same console text and errors, but only the
+// centre and scale of each region are kept, in file order (no record per region).
+bool readRegionCircles(const char* regions, std::vector<RegionCircle>& circles, std::ostream& out,
+                       std::ostream& err);
 
 }  // namespace regdesc

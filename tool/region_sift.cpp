@@ -21,10 +21,13 @@ int truncateCoordinate(float v) {
 }  // namespace
 
 RegionGeometry regionGeometry(const FeatureDescriptor& record) {
+  return regionGeometry(record.getX(), record.getY(), record.getScale());
+}
+
+RegionGeometry regionGeometry(float x, float y, float s) {
   RegionGeometry region;
-  region.x = truncateCoordinate(record.getX());
-  region.y = truncateCoordinate(record.getY());
-  const float s = record.getScale();
+  region.x = truncateCoordinate(x);
+  region.y = truncateCoordinate(y);
   const float side = 2.0f * s - 1.0f;  // in float, as the patch side is defined
   region.side = side >= 1 && side < coordinate_limit ? static_cast<int>(side) : 0;
   region.radius = s >= 1 && s < coordinate_limit ? static_cast<int>(s) : 0;

@@ -22,6 +22,8 @@ struct RegionGeometry {
 // Truncations toward zero as the tool does them. Values that do not fit an int (huge
 // or non-finite) are limited so that they lie far outside any image.
 RegionGeometry regionGeometry(const FeatureDescriptor& record);
+// The same from the region's centre (x, y) and scale s.
+RegionGeometry regionGeometry(float x, float y, float s);
 
 // The samples of a region's patch that lie in the image, as a window of the whole-image
 // gradient images. An empty window (R = 0) when nothing can be sampled.
