@@ -4,6 +4,7 @@
 // orientation.
 #include <regdesc/tool/region_pipeline_command.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,7 @@ namespace regdesc {
 namespace {
 
 constexpr int exit_failure = 1;
+constexpr std::size_t records_per_chunk = 512;  // output lines formatted at a time
 
 PatchDescriber dispatch(unsigned code) {
   return [code](ImageContent* patch, FeatureDescriptor* record) { compDesc(patch, record, code); };
@@ -123,19 +125,24 @@ int runRegionPipeline(const CommandLine& line, std::ostream& out, std::ostream& 
   // The pipeline hands back new records; the regions stay ours to release.
   FeatureList regionRecords = records;
   std::vector<std::size_t> regionOfRecord;
+  const int threads = resolveThreads(line.threads);
   computeAffineDescriptors(&picture, records, describe, line.factor, &regionOfRecord, out,
-                           resolveThreads(line.threads), err);
+                           threads, err);
   deleteDescriptors(regionRecords);
   if (line.angleMode == 1) keepFirstPerRegion(records, regionOfRecord);
   clearNonFinite(records, err);
 
   const int length = records.empty() ? describedLength(describe) : records[0]->getSize();
-  const bool saved = writeDescriptorFiles(
-      line.output.c_str(), length, records.size(),
-      [&](std::size_t k, std::string& text, std::string& angles) {
-        FeatureDescriptor* record = records[k];
-        appendCommonLine(text, *record);
-        appendAngleLine(angles, record->getAngle(), record->getScale());
+  // The lines are formatted in chunks on the threads and written in order.
+  const std::size_t chunks = (records.size() + records_per_chunk - 1) / records_per_chunk;
+  const bool saved = writeDescriptorChunks(
+      line.output.c_str(), length, records.size(), chunks, threads,
+      [&](std::size_t chunk, std::string& text, std::string& angles) {
+        const std::size_t last = std::min(records.size(), (chunk + 1) * records_per_chunk);
+        for (std::size_t k = chunk * records_per_chunk; k < last; ++k) {
+          appendCommonLine(text, *records[k]);
+          appendAngleLine(angles, records[k]->getAngle(), records[k]->getScale());
+        }
       });
   deleteDescriptors(records);
   if (!saved) {
