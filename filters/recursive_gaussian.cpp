@@ -144,7 +144,7 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline void store(float* p, V v) {
+[[gnu::always_inline]] inline void store(float* p, const V& v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
