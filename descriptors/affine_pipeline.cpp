@@ -231,42 +231,10 @@ void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const Nor
   describeNormalised(fill, patch, describe, region, out);
 }
 
-// The outer computeAffineDescriptor with its warning lines sent to warnings.
-void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
-                    FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
-                    std::ostream& warnings) {
-  if (region == nullptr) return;
-  const float x = region->getX(), y = region->getY();
-  NormalisationPlan plan;
-  if (planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
-                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
-                        plan, warnings) &&
-      plan.n * plan.n <= reused_plane_samples) {
-    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
-    return;
-  }
-  // Unplannable regions (their line is printed; normalizeAffine prints it again, so it
-  // is not asked) and large ones.
-  float step = 1.0f;
-  ImageContent* normalised = nullptr;
-  if (plan.n > 0) {
-    normalised = normalizeAffine(image, x, y, region->getScale(), region->getAngle(),
-                                 region->getMi11(), region->getMi12(), region->getMi21(),
-                                 region->getMi22(), step, patch, factor);
-  }
-  computeAffineDescriptor(normalised, patch, step, describe, region, out);
-  delete normalised;
-}
-
-}  // namespace
-
-ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
-                              float m11, float m12, float m21, float m22, float& step,
-                              ImageContent* patch, float factor) {
-  NormalisationPlan plan;
-  if (!planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan,
-                         std::cerr))
-    return nullptr;
+// normalizeAffine for a region already planned: a new normalised image, the patch and
+// the step.
+ImageContent* normaliseAsPlanned(ImageContent* image, float x, float y,
+                                 const NormalisationPlan& plan, ImageContent* patch, float& step) {
   const unsigned side = static_cast<unsigned>(plan.n);
   auto* normalised = new ImageContent(side, side, "float");
   const AffineMatrix& a = plan.matrix;
@@ -281,6 +249,41 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
   patch->interpolate(normalised, centre, centre, zoom, zoom, 0.0f);
   step = plan.step;
   return normalised;
+}
+
+// The outer computeAffineDescriptor with its warning lines sent to warnings.
+void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                    FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
+                    std::ostream& warnings) {
+  if (region == nullptr) return;
+  const float x = region->getX(), y = region->getY();
+  NormalisationPlan plan;
+  const bool planned =
+      planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
+                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
+                        plan, warnings);
+  if (planned && plan.n * plan.n <= reused_plane_samples) {
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
+    return;
+  }
+  // Large regions get an image of their own; unplannable ones (their line is printed)
+  // get zero records.
+  float step = 1.0f;
+  ImageContent* normalised = planned ? normaliseAsPlanned(image, x, y, plan, patch, step) : nullptr;
+  computeAffineDescriptor(normalised, patch, step, describe, region, out);
+  delete normalised;
+}
+
+}  // namespace
+
+ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, float angle,
+                              float m11, float m12, float m21, float m22, float& step,
+                              ImageContent* patch, float factor) {
+  NormalisationPlan plan;
+  if (!planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan,
+                         std::cerr))
+    return nullptr;
+  return normaliseAsPlanned(image, x, y, plan, patch, step);
 }
 
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,

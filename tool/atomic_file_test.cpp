@@ -10,8 +10,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include <regdesc/tool/tool_test_util.h>
 
 // Every call of umask in this test program is counted: the code under test must make
 // none. The test itself sets the mask with the system call directly.
@@ -30,19 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for every test.
-class AtomicFileTest : public testing::Test {
+// A fresh folder for every test, and the number of entries in it.
+class AtomicFileTest : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("regdesc_atomic_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
   int entries() const {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -51,14 +42,6 @@ class AtomicFileTest : public testing::Test {
     }
     return count;
   }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(AtomicFileTest, TargetAppearsOnlyWhenPublished) {
@@ -71,7 +54,7 @@ TEST_F(AtomicFileTest, TargetAppearsOnlyWhenPublished) {
   ASSERT_TRUE(file.finish());
   EXPECT_FALSE(fs::exists(path("out.txt")));
   ASSERT_TRUE(file.publish());
-  EXPECT_EQ(read(path("out.txt")), "1234\n");
+  EXPECT_EQ(readFile(path("out.txt")), "1234\n");
   EXPECT_EQ(entries(), 1);  // no temporary file left
 }
 
@@ -81,9 +64,9 @@ TEST_F(AtomicFileTest, ReplacesAnOldTargetWhole) {
   ASSERT_TRUE(file.open(path("out.txt")));
   file.write("new\n");
   ASSERT_TRUE(file.finish());
-  EXPECT_EQ(read(path("out.txt")), "old content that is longer\n");
+  EXPECT_EQ(readFile(path("out.txt")), "old content that is longer\n");
   ASSERT_TRUE(file.publish());
-  EXPECT_EQ(read(path("out.txt")), "new\n");
+  EXPECT_EQ(readFile(path("out.txt")), "new\n");
 }
 
 TEST_F(AtomicFileTest, DiscardedOrAbandonedFilesLeaveNothing) {
@@ -123,7 +106,7 @@ TEST_F(AtomicFileTest, TwoWritersOfOneTargetDoNotShareATemporaryFile) {
   ASSERT_TRUE(first.finish() && second.finish());
   ASSERT_TRUE(first.publish());
   ASSERT_TRUE(second.publish());
-  EXPECT_EQ(read(path("out.txt")), "second\n");
+  EXPECT_EQ(readFile(path("out.txt")), "second\n");
   EXPECT_EQ(entries(), 1);
 }
 
@@ -141,7 +124,7 @@ TEST_F(AtomicFileTest, FailedPublishLeavesTheTargetAlone) {
     file.unpublish();  // nothing was published: the folder stays
   }
   EXPECT_TRUE(fs::is_directory(path("out.txt")));
-  EXPECT_EQ(read(path("out.txt/keep")), "k");
+  EXPECT_EQ(readFile(path("out.txt/keep")), "k");
   EXPECT_EQ(entries(), 1);
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/in_order_completion.h>
 #include <regdesc/support/parallel_tasks.h>
 #include <regdesc/tool/descriptor_files.h>
 #include <regdesc/tool/output_writer.h>
@@ -165,33 +165,6 @@ void describeRegions(const RegionJob& job, unsigned first, unsigned last, RunOut
   }
 }
 
-// Prints the progress counter of regions in input order, whichever thread finishes a
-// group of regions first: the text is the same for every thread count.
-class ProgressCounter {
- public:
-  ProgressCounter(std::ostream& out, std::size_t groups, unsigned regionsPerGroup, unsigned regions)
-      : out_(out), done_(groups, 0), regionsPerGroup_(regionsPerGroup), regions_(regions) {}
-
-  void groupDone(std::size_t group) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_[group] = 1;
-    for (; next_ < done_.size() && done_[next_]; ++next_) {
-      const unsigned first = static_cast<unsigned>(next_) * regionsPerGroup_;
-      const unsigned last = std::min(first + regionsPerGroup_, regions_);
-      for (unsigned i = first; i < last; ++i) {
-        if (i % progress_interval == 0) out_ << "\r desc " << i << "    " << std::flush;
-      }
-    }
-  }
-
- private:
-  std::ostream& out_;
-  std::mutex mutex_;
-  std::vector<char> done_;
-  std::size_t next_ = 0;
-  unsigned regionsPerGroup_, regions_;
-};
-
 // Writes both files from the groups' descriptors, in order, each group's lines
 // formatted on one of threads threads; false when either file cannot be written
 // completely.
@@ -281,7 +254,15 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
   const std::size_t groupCount = (regionCount + regions_per_group - 1) / regions_per_group;
   std::vector<RunOutput> groups(groupCount);
   std::vector<ToolTimings> groupTimings(settings.timings != nullptr ? groupCount : 0);
-  ProgressCounter progress(out, groupCount, regions_per_group, regionCount);
+  // The progress counter of regions in input order, whichever thread finishes a group
+  // first: the text is the same for every thread count.
+  InOrderCompletion progress(groupCount, [&](std::size_t group) {
+    const unsigned first = static_cast<unsigned>(group) * regions_per_group;
+    const unsigned last = std::min(first + regions_per_group, regionCount);
+    for (unsigned i = first; i < last; ++i) {
+      if (i % progress_interval == 0) out << "\r desc " << i << "    " << std::flush;
+    }
+  });
   const RegionJob job{regionList, magnitude, orientation, positions, angleMode};
   runParallelTasks(threads, groupCount, [&](std::size_t group) {
     const unsigned first = static_cast<unsigned>(group) * regions_per_group;
@@ -295,7 +276,7 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
     describeRegions(job, first, last, run, settings.timings != nullptr ? &timings : nullptr);
     groups[group] = std::move(run);
     if (settings.timings != nullptr) groupTimings[group] = timings;
-    progress.groupDone(group);
+    progress.done(group);
   });
   for (const ToolTimings& part : groupTimings) addTimings(*settings.timings, part);
   clock.skip();  // the groups' own clocks counted the work, on whichever thread it ran

@@ -3,38 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for every test.
-class DescriptorFilesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("regdesc_descriptor_files_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir_;
-};
+using DescriptorFilesTest = FreshFolderTest;
 
 // Chunks of uneven sizes, some empty, and long enough to pass the write buffer.
 std::vector<std::size_t> chunkSizes() { return {3, 0, 700, 1, 0, 250, 2}; }
@@ -56,7 +35,7 @@ TEST_F(DescriptorFilesTest, ChunksOnAnyThreadCountGiveTheRecordByRecordFiles) {
     text += line(k);
     angles += angleLine(k);
   }));
-  const std::string expected = read(path("plain")), expectedAngles = read(path("plain.angle"));
+  const std::string expected = readFile(path("plain")), expectedAngles = readFile(path("plain.angle"));
   ASSERT_EQ(expected.substr(0, 9), "128\n956\n0");
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -68,8 +47,8 @@ TEST_F(DescriptorFilesTest, ChunksOnAnyThreadCountGiveTheRecordByRecordFiles) {
           }
         });
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(read(path("chunks")) == expected);
-    EXPECT_TRUE(read(path("chunks.angle")) == expectedAngles);
+    EXPECT_TRUE(readFile(path("chunks")) == expected);
+    EXPECT_TRUE(readFile(path("chunks.angle")) == expectedAngles);
   }
 }
 

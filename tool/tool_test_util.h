@@ -2,10 +2,12 @@
 // read back what it printed and wrote.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,24 @@ inline std::string readFile(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A fresh, empty folder for every test of a fixture, named after the test and removed
+// when it ends.
+class FreshFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("regdesc_" + std::string(test->test_suite_name()) + "_" + test->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
 
 inline bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
