@@ -13,6 +13,8 @@ FUZZ_FINDINGS ?= build/fuzz-findings
 OUT := build/example
 # WERROR=ON makes every compiler warning an error (CI builds this way).
 WERROR ?= OFF
+# Compiles through ccache when it is installed: rebuilds and sibling checkouts reuse objects.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps run test test-sanitize bench tables fuzz install clean
 
@@ -22,7 +24,7 @@ deps:
 	@bash scripts/ensure_deps.sh
 
 $(RELEASE)/CMakeCache.txt: | deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF
+	cmake -S . -B $(RELEASE) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF
 
 run: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS) --target regdesc_cli
@@ -32,22 +34,22 @@ run: deps $(RELEASE)/CMakeCache.txt
 	@echo "angles:      $(OUT)/astronaut.sift.angle"
 
 test: deps
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON -DREGDESC_WERROR=$(WERROR)
+	cmake -S . -B $(TESTBUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON -DREGDESC_WERROR=$(WERROR)
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DREGDESC_BUILD_TESTS=ON -DREGDESC_SANITIZE=ON -DREGDESC_WERROR=$(WERROR)
+	cmake -S . -B $(ASANBUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DREGDESC_BUILD_TESTS=ON -DREGDESC_SANITIZE=ON -DREGDESC_WERROR=$(WERROR)
 	cmake --build $(ASANBUILD) -j $(JOBS)
 	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	@bash scripts/ensure_deps.sh --bench
-	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_BENCH=ON
+	cmake -S . -B $(BENCHBUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run_benchmarks.sh $(BENCHBUILD)
 
-# Retrains the principal-component tables on examples/ and rewrites descriptors/*_pca_*.cpp,
+# Retrains the principal-component tables on examples/ and rewrites src/regdesc/descriptors/*_pca_*.cpp,
 # pca_sift_avgs.cpp and pca_sift_eigs.cpp.
 tables: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS) --target tables

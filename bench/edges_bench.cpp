@@ -20,7 +20,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/segments/canny_edges.h>
+#include <regdesc/edges/canny_edges.h>
 #include <regdesc/segments/canny_segments.h>
 
 #ifdef REGDESC_HAVE_OPENCV

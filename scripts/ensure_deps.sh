@@ -2,7 +2,9 @@
 # Makes sure the Debian packages the build needs are installed. As root it installs the
 # missing ones; otherwise it prints the exact apt-get line to run and fails.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libpng-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config ccache libpng-dev libjpeg62-turbo-dev libtiff-dev libhwy-dev
+  libcairo2-dev libgtest-dev libbenchmark-dev pybind11-dev python3-dev python3-pybind11
+  python3-numpy python3-pytest python3-setuptools)
 [ "${1:-}" = "--bench" ] && packages+=(hyperfine time)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 missing=()

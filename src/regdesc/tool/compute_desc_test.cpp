@@ -140,7 +140,7 @@ TEST_F(ToolTest, MatchesThePlainPipelineInEveryAngleMode) {
 // The example photograph with 20 of its detector regions, against outputs kept in
 // tool/testdata (see the README there for how they were made).
 TEST_F(ToolTest, MatchesGoldenOutputOfTheExample) {
-  const std::string data = std::string(REGDESC_SOURCE_DIR) + "/tool/testdata/";
+  const std::string data = std::string(REGDESC_SOURCE_DIR) + "/src/regdesc/tool/testdata/";
   const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
   struct Case { const char* mode; const char* golden; };
   for (const Case& c : {Case{"2", "astronaut_20.sift"}, Case{"1", "astronaut_20_mode1.sift"}}) {

@@ -1,4 +1,4 @@
-#include <regdesc/segments/label_classes.h>
+#include <regdesc/edges/label_classes.h>
 
 #include <gtest/gtest.h>
 

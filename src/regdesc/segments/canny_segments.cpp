@@ -5,7 +5,7 @@
 #include <memory>
 
 #include <regdesc/filters/filter_images.h>
-#include <regdesc/segments/canny_edges.h>
+#include <regdesc/edges/canny_edges.h>
 #include <regdesc/segments/contour_follower.h>
 #include <regdesc/segments/segment.h>
 #include <regdesc/segments/segment_descriptor.h>

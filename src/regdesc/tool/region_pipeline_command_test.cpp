@@ -132,7 +132,7 @@ TEST_F(RegionPipelineTest, WritesWhatThePipelineComputes) {
 TEST_F(RegionPipelineTest, AngleModesChooseTheRecords) {
   // Twenty regions of the example photograph: several have more than one orientation.
   const std::string image = std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png";
-  const std::string regions = std::string(REGDESC_SOURCE_DIR) + "/tool/testdata/astronaut_20.regions";
+  const std::string regions = std::string(REGDESC_SOURCE_DIR) + "/src/regdesc/tool/testdata/astronaut_20.regions";
   ASSERT_EQ(run({"--descriptor", "sift", "0", image, regions, path("m0")}).status, 0);
   ASSERT_EQ(run({"--descriptor", "sift", "1", image, regions, path("m1")}).status, 0);
   ASSERT_EQ(run({"--descriptor", "sift", "2", image, regions, path("m2")}).status, 0);

@@ -1,5 +1,5 @@
 // Label classes of the Canny detector: the table rule and the union-find forest.
-#include <regdesc/segments/label_classes.h>
+#include <regdesc/edges/label_classes.h>
 
 #include <algorithm>
 #include <cstddef>

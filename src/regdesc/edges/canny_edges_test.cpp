@@ -1,4 +1,4 @@
-#include <regdesc/segments/canny_edges.h>
+#include <regdesc/edges/canny_edges.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/image_test_util.h>
 #include <regdesc/filters/recursive_gaussian.h>
-#include <regdesc/segments/label_classes.h>
+#include <regdesc/edges/label_classes.h>
 
 namespace regdesc {
 namespace {

@@ -10,7 +10,7 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gradient.h>
-#include <regdesc/segments/canny_edges.h>
+#include <regdesc/edges/canny_edges.h>
 
 namespace regdesc {
 

@@ -1,5 +1,5 @@
 // Canny edge detector with hysteresis by connected-component labelling.
-#include <regdesc/segments/canny_edges.h>
+#include <regdesc/edges/canny_edges.h>
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
-#include <regdesc/segments/label_classes.h>
+#include <regdesc/edges/label_classes.h>
 
 namespace regdesc {
 
