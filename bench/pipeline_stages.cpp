@@ -23,7 +23,7 @@
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/tool/region_input.h>
+#include <regdesc/features/feature_text_file.h>
 
 namespace {
 
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   const float factor = argc > 4 ? std::strtof(argv[4], nullptr) : 3.0f;
   FeatureList regions;
   std::ostringstream quiet;
-  if (!readRegionFile(argv[2], regions, quiet, std::cerr)) return 1;
+  loadFeatures(argv[2], regions, 1, quiet);
+  if (regions.empty()) return 1;
   ImageContent image(argv[1]);
   if (image.size == 0) return 1;
   image.toGRAY();

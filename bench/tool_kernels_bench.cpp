@@ -13,9 +13,9 @@
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/tool/output_writer.h>
+#include <regdesc/features/descriptor_lines.h>
 #include <regdesc/support/simd_level.h>
-#include <regdesc/tool/region_sift.h>
+#include <regdesc/describing/region_sift.h>
 
 namespace regdesc {
 namespace {

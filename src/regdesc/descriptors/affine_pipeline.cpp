@@ -16,8 +16,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
-#include <regdesc/support/in_order_completion.h>
-#include <regdesc/support/parallel_tasks.h>
+#include <regdesc/support/ordered_groups.h>
 
 namespace regdesc {
 
@@ -85,32 +84,28 @@ struct NormalisationPlan {
   AffineMatrix matrix{};
 };
 
-// Plans the normalisation of a region; a region that cannot be normalised prints its
-// one line and gives false.
+// Plans the normalisation of a region. A region that cannot be normalised gives false
+// and its reason in problem.
 bool planNormalisation(ImageContent* image, float x, float y, float s, float angle, float m11,
                        float m12, float m21, float m22, ImageContent* patch, float factor,
-                       NormalisationPlan& plan, std::ostream& warnings) {
-  if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
-      patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
-    warnings << "normalizeAffine: needs a float image and a float patch" << std::endl;
-    return false;
-  }
+                       NormalisationPlan& plan, const char*& problem) {
+  problem = nullptr;
   if (!(finite(x) && finite(y) && finite(m11) && finite(m12) && finite(m21) && finite(m22))) {
-    warnSkipped(warnings, x, y, s, "non-finite position or shape");
+    problem = "non-finite position or shape";
     return false;
   }
   if (!(finite(s) && s > 0 && finite(factor) && factor > 0)) {
-    warnSkipped(warnings, x, y, s, "scale or factor not positive");
+    problem = "scale or factor not positive";
     return false;
   }
   const double determinant = static_cast<double>(m11) * m22 - static_cast<double>(m12) * m21;
   if (!(std::fabs(determinant) > 0)) {
-    warnSkipped(warnings, x, y, s, "degenerate ellipse");
+    problem = "degenerate ellipse";
     return false;
   }
   const long long n = normalisedSide(s, factor);
   if (n < 0) {
-    warnSkipped(warnings, x, y, s, "normalised image too large");
+    problem = "normalised image too large";
     return false;
   }
   float c = 1.0f, t = 0.0f;
@@ -127,7 +122,7 @@ bool planNormalisation(ImageContent* image, float x, float y, float s, float ang
   const double reachY = half * (std::fabs(a21) + std::fabs(a22));
   if (x + reachX < 0 || x - reachX > image->width - 1.0 || y + reachY < 0 ||
       y - reachY > image->height - 1.0) {
-    warnSkipped(warnings, x, y, s, "outside the image");
+    problem = "outside the image";
     return false;
   }
   plan.n = n;
@@ -136,13 +131,30 @@ bool planNormalisation(ImageContent* image, float x, float y, float s, float ang
   return true;
 }
 
+// planNormalisation with its one line printed for a region that cannot be normalised.
+bool planNormalisation(ImageContent* image, float x, float y, float s, float angle, float m11,
+                       float m12, float m21, float m22, ImageContent* patch, float factor,
+                       NormalisationPlan& plan, std::ostream& warnings) {
+  if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
+      patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
+    warnings << "normalizeAffine: needs a float image and a float patch" << std::endl;
+    return false;
+  }
+  const char* problem = nullptr;
+  if (planNormalisation(image, x, y, s, angle, m11, m12, m21, m22, patch, factor, plan, problem))
+    return true;
+  warnSkipped(warnings, x, y, s, problem);
+  return false;
+}
+
 // Fills the patch from the normalised image at the patch's scale, rotated by degrees.
 using PatchFiller = std::function<void(float degrees)>;
 
 // The inner computation of a region on its normalised image, reached through fill.
+// At most maxOrientations records when the orientations are estimated (0: every one).
 void describeNormalised(const PatchFiller& fill, ImageContent* patch,
                         const PatchDescriber& describe, FeatureDescriptor* region,
-                        std::vector<FeatureDescriptor*>& out) {
+                        std::vector<FeatureDescriptor*>& out, std::size_t maxOrientations = 0) {
   const float theta = region->getAngle();
   if (angleIsGiven(theta)) {
     normalize(patch, 0, 0, 0);
@@ -166,6 +178,7 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
   gradAngle(patch, magnitude.get(), orientation.get());
   computeHistAngle(magnitude.get(), orientation.get(), angles);
   if (angles.empty()) angles.push_back(0.0f);
+  if (maxOrientations > 0 && angles.size() > maxOrientations) angles.resize(maxOrientations);
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
     // the patch.
@@ -202,7 +215,8 @@ RegionWork& regionWork() {
 // the same records as the inner computeAffineDescriptor on it.
 void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const NormalisationPlan& plan,
                              float x, float y, const PatchDescriber& describe,
-                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             std::size_t maxOrientations) {
   RegionWork& w = regionWork();
   const std::size_t n = static_cast<std::size_t>(plan.n);
   if (w.plane.size() < n * n) {
@@ -228,7 +242,7 @@ void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const Nor
                    patch->floatGray, patch->width, patch->height);
   };
   fill(0.0f);
-  describeNormalised(fill, patch, describe, region, out);
+  describeNormalised(fill, patch, describe, region, out, maxOrientations);
 }
 
 // normalizeAffine for a region already planned: a new normalised image, the patch and
@@ -251,27 +265,53 @@ ImageContent* normaliseAsPlanned(ImageContent* image, float x, float y,
   return normalised;
 }
 
+// The inner computeAffineDescriptor: the region's records from its normalised image (null:
+// one record of zeros), at most maxOrientations of them (0: every orientation).
+void describeNormalisedImage(ImageContent* normalised, ImageContent* patch, float step,
+                             const PatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, std::size_t maxOrientations) {
+  const float theta = region->getAngle();
+  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
+    return;
+  }
+  const float centreX = static_cast<float>(normalised->width / 2);
+  const float centreY = static_cast<float>(normalised->height / 2);
+  const float zoom = 1.0f / step;
+  describeNormalised(
+      [&](float degrees) {
+        patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
+      },
+      patch, describe, region, out, maxOrientations);
+}
+
+// A region whose plan is made: described in working memory, or through an image of its
+// own when it is large. planned false: one zero record.
+void describePlanned(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                     FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                     bool planned, const NormalisationPlan& plan, std::size_t maxOrientations) {
+  const float x = region->getX(), y = region->getY();
+  if (planned && plan.n * plan.n <= reused_plane_samples) {
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out, maxOrientations);
+    return;
+  }
+  float step = 1.0f;
+  ImageContent* normalised = planned ? normaliseAsPlanned(image, x, y, plan, patch, step) : nullptr;
+  describeNormalisedImage(normalised, patch, step, describe, region, out, maxOrientations);
+  delete normalised;
+}
+
 // The outer computeAffineDescriptor with its warning lines sent to warnings.
 void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
                     FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
                     std::ostream& warnings) {
   if (region == nullptr) return;
-  const float x = region->getX(), y = region->getY();
   NormalisationPlan plan;
   const bool planned =
-      planNormalisation(image, x, y, region->getScale(), region->getAngle(), region->getMi11(),
-                        region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
-                        plan, warnings);
-  if (planned && plan.n * plan.n <= reused_plane_samples) {
-    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
-    return;
-  }
-  // Large regions get an image of their own; unplannable ones (their line is printed)
-  // get zero records.
-  float step = 1.0f;
-  ImageContent* normalised = planned ? normaliseAsPlanned(image, x, y, plan, patch, step) : nullptr;
-  computeAffineDescriptor(normalised, patch, step, describe, region, out);
-  delete normalised;
+      planNormalisation(image, region->getX(), region->getY(), region->getScale(),
+                        region->getAngle(), region->getMi11(), region->getMi12(),
+                        region->getMi21(), region->getMi22(), patch, factor, plan, warnings);
+  describePlanned(image, patch, describe, region, out, planned, plan, 0);
 }
 
 }  // namespace
@@ -307,19 +347,27 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out) {
   if (region == nullptr) return;
-  const float theta = region->getAngle();
-  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
-    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
-    return;
+  describeNormalisedImage(normalised, patch, step, describe, region, out, 0);
+}
+
+bool describeAffineRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                          FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                          float factor, std::size_t maxOrientations, const char*& problem) {
+  problem = nullptr;
+  if (region == nullptr) return false;
+  NormalisationPlan plan;
+  bool planned = false;
+  if (image == nullptr || image->bufferType != BUF_FLOAT || image->size == 0 ||
+      patch == nullptr || patch->bufferType != BUF_FLOAT || patch->width == 0) {
+    problem = "needs a float image and a float patch";
+  } else {
+    planned = planNormalisation(image, region->getX(), region->getY(), region->getScale(),
+                                region->getAngle(), region->getMi11(), region->getMi12(),
+                                region->getMi21(), region->getMi22(), patch, factor, plan,
+                                problem);
   }
-  const float centreX = static_cast<float>(normalised->width / 2);
-  const float centreY = static_cast<float>(normalised->height / 2);
-  const float zoom = 1.0f / step;
-  describeNormalised(
-      [&](float degrees) {
-        patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
-      },
-      patch, describe, region, out);
+  describePlanned(image, patch, describe, region, out, planned, plan, maxOrientations);
+  return planned;
 }
 
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
@@ -353,51 +401,38 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
                               std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
                               int threads, std::ostream& warnings) {
   initPatchMask(normalised_patch_side);
+  std::vector<GroupRecords> groups(groupCount(regions.size(), regions_per_group));
+  // The warnings and progress text of each group, in region order: one thread writes
+  // a region's warning as the region is done, before that region's progress text.
+  runGroupsInOrder(
+      threads, regions.size(), regions_per_group,
+      [&](std::size_t g, std::size_t first, std::size_t last) {
+        // Every thread has a patch mask of its own: set it up as on the calling thread.
+        initPatchMask(normalised_patch_side);
+        ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
+        GroupRecords& group = groups[g];
+        std::ostringstream groupWarnings;
+        for (std::size_t i = first; i < last; ++i) {
+          describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
+          group.regionOfRecord.resize(group.records.size(), i);
+        }
+        group.warnings = groupWarnings.str();
+      },
+      [&](std::size_t g, std::size_t first, std::size_t last) {
+        warnings << groups[g].warnings << std::flush;
+        for (std::size_t i = first; i < last; ++i) {
+          if (i % progress_interval == 0)
+            progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
+        }
+      });
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
   if (regionOfRecord != nullptr) regionOfRecord->clear();
-  if (threads <= 1 || regions.size() <= regions_per_group) {
-    ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-      describeRegion(image, &patch, describe, regions[i], result, factor, warnings);
-      if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
-      if (i % progress_interval == 0) {
-        progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
-      }
-    }
-  } else {
-    const std::size_t count = (regions.size() + regions_per_group - 1) / regions_per_group;
-    std::vector<GroupRecords> groups(count);
-    // The warnings and progress text of each group, in region order: one thread writes
-    // a region's warning as the region is done, before that region's progress text.
-    InOrderCompletion report(count, [&](std::size_t g) {
-      warnings << groups[g].warnings << std::flush;
-      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
-      for (std::size_t i = g * regions_per_group; i < last; ++i) {
-        if (i % progress_interval == 0)
-          progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
-      }
-    });
-    runParallelTasks(threads, count, [&](std::size_t g) {
-      // Every thread has a patch mask of its own: set it up as on the calling thread.
-      initPatchMask(normalised_patch_side);
-      ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
-      GroupRecords& group = groups[g];
-      std::ostringstream groupWarnings;
-      const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
-      for (std::size_t i = g * regions_per_group; i < last; ++i) {
-        describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
-        group.regionOfRecord.resize(group.records.size(), i);
-      }
-      group.warnings = groupWarnings.str();
-      report.done(g);
-    });
-    for (GroupRecords& group : groups) {
-      result.insert(result.end(), group.records.begin(), group.records.end());
-      if (regionOfRecord != nullptr)
-        regionOfRecord->insert(regionOfRecord->end(), group.regionOfRecord.begin(),
-                               group.regionOfRecord.end());
-    }
+  for (GroupRecords& group : groups) {
+    result.insert(result.end(), group.records.begin(), group.records.end());
+    if (regionOfRecord != nullptr)
+      regionOfRecord->insert(regionOfRecord->end(), group.regionOfRecord.begin(),
+                             group.regionOfRecord.end());
   }
   regions = std::move(result);
   progress << regions.size() << std::endl;

@@ -63,6 +63,15 @@ void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, floa
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out);
 
+// One region as a describing loop takes it: the outer computeAffineDescriptor, except
+// that nothing is printed and that at most maxOrientations records are made when the
+// orientations are estimated (0: one per dominant orientation). A region that cannot be
+// normalised gives its one zero record, false, and its reason in problem (a short
+// phrase such as "degenerate ellipse"; null when the region was normalised).
+bool describeAffineRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+                          FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                          float factor, std::size_t maxOrientations, const char*& problem);
+
 // Every region of the list, in order; progress "\rdescriptor i of N    " every 100
 // regions, then the number of new records and an end of line on standard output. On
 // return the list holds the new records; the records it held are not released here.

@@ -42,7 +42,8 @@ ClbpWindow clbpWindow(long long cx, long long cy, long long R, long long width, 
 }  // namespace
 
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
-                     Params* params, ClbpCounting counting, std::ostream& messages) {
+                     Params* params, ClbpCounting counting, std::ostream& messages,
+                     std::vector<std::size_t>* regionOfRecord) {
   if (params == nullptr) return;
   if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return;
   if (colour != nullptr && colour->bufferType == BUF_UCHAR) colour->toCOLOR();
@@ -69,6 +70,7 @@ void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<Featu
     record->copy(regions[i]);
     record->allocVec(clbp_length);
     added.push_back(record);
+    if (regionOfRecord != nullptr) regionOfRecord->push_back(i);
     const long long R = truncateClamped(clbp_window_scale * s);  // product in float
     windows.push_back(clbpWindow(cx, cy, R, colour->width, colour->height));
   }

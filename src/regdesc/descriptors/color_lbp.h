@@ -27,9 +27,11 @@ constexpr float clbp_window_scale = 10.0f;  // window half side per unit of scal
 // image of the same size; anything else prints "extractColorLBP image error " and ends
 // the process with exit status 1. Prints "computing color lbp... ", then the number of
 // records added, on messages (standard output by default). counting chooses how windows
-// are counted; every road gives the same bytes.
+// are counted; every road gives the same bytes. regionOfRecord, when given, receives the
+// index of the region of every record added, in order.
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
                      Params* params, ClbpCounting counting = ClbpCounting::automatic,
-                     std::ostream& messages = std::cout);
+                     std::ostream& messages = std::cout,
+                     std::vector<std::size_t>* regionOfRecord = nullptr);
 
 }  // namespace regdesc

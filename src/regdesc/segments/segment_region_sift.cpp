@@ -111,7 +111,8 @@ void KeySample(FeatureDescriptor* fd, const std::vector<edge>& points, float** m
 }
 
 void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
-                        std::vector<FeatureDescriptor*>& feats, Params* params) {
+                        std::vector<FeatureDescriptor*>& feats, Params* params,
+                        ImageContent* labelsOut) {
   if (params == nullptr || r == nullptr) {
     std::cout << "extractSegmentSift: missing colour plane or parameters" << std::endl;
     return;
@@ -124,6 +125,8 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
   int numSets = 0;
   std::vector<segment*> regions;
   segment_image(r, g, b, c, minSize, numSets, &grad, &ori, &labels, regions);
+  if (labelsOut != nullptr && labelsOut->bufferType == BUF_FLOAT && labelsOut->size == labels.size)
+    labelsOut->set(&labels);
 
   std::vector<FeatureDescriptor*> affine;
   initSegmenSift(regions, affine);
@@ -150,7 +153,8 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
   deleteDescriptors(affine);
 }
 
-void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params) {
+void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params,
+                        ImageContent* fullLabels) {
   if (params == nullptr) return;
   if ((parameterAsBits(params->getValue("feature_type.int")) & segment_sift_type) == 0) return;
   if (!isEightBitImage(img)) {
@@ -166,7 +170,7 @@ void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feat
   smooth5(&blue, &blue);
 
   std::vector<FeatureDescriptor*> full;
-  extractSegmentSift(&red, &green, &blue, full, params);
+  extractSegmentSift(&red, &green, &blue, full, params, fullLabels);
   feats.insert(feats.begin(), full.begin(), full.end());
   printCount("segment feats ", full.size());
 

@@ -35,9 +35,11 @@ void KeySample(FeatureDescriptor* fd, const std::vector<edge>& points, float** m
 // Segments the three float colour planes (threshold constant from
 // "segmentation_col_threshold.int", minimum size from "segmentation_min_size.int")
 // and inserts one record per region and dominant orientation at the front of feats,
-// in creation order. The caller owns the records.
+// in creation order. The caller owns the records. labels, when given (a BUF_FLOAT image
+// of the planes' size), receives the region label of every pixel (0: no region).
 void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
-                        std::vector<FeatureDescriptor*>& feats, Params* params);
+                        std::vector<FeatureDescriptor*>& feats, Params* params,
+                        ImageContent* labels = nullptr);
 
 // When bit segment_sift_type of "feature_type.int" is set: smooths the planes of the
 // 8-bit image img (three planes, or one giving three equal planes) with smooth5, runs
@@ -45,7 +47,9 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
 // second row (smoothed again; x, y and s of those records doubled), and prints
 // "segment feats N" per resolution and "segment features N" for the whole list.
 // feats ends up as the half-resolution records, the full-resolution ones, then the
-// records it held before.
-void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params);
+// records it held before. fullLabels, when given (a BUF_FLOAT image of img's size),
+// receives the full-resolution region labels.
+void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params,
+                        ImageContent* fullLabels = nullptr);
 
 }  // namespace regdesc

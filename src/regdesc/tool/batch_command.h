@@ -2,13 +2,27 @@
 // line of a list file, the jobs side by side on the tool's threads.
 #pragma once
 
-#include <iostream>
+#include <string>
+#include <vector>
 
 #include <regdesc/tool/command_line.h>
+#include <regdesc/tool/run_context.h>
 
 namespace regdesc {
 
-// Runs the jobs of the list file line.batchList on line.threads threads (0: every core
+// What one job of a batch gave: its exit status and the error and warning lines it
+// reported (each starting "error: " or "warning: ").
+struct JobResult {
+  int status = 0;
+  std::vector<std::string> messages;
+};
+
+// Runs the describing job of the words of one list line (the words of a describing run,
+// without the program name), quietly and on one thread. Words that do not form a
+// describing run give status 1 and one message.
+JobResult runBatchJob(const std::vector<std::string>& words, const std::string& programName);
+
+// Runs the jobs of the list file line.batchList on context.threads threads (0: every core
 // the process may use) and returns the exit status: 0 when every job succeeded, 1
 // otherwise.
 //
@@ -16,12 +30,9 @@ namespace regdesc {
 // OUTPUT, separated by blanks (names cannot contain blanks); blank lines and lines
 // whose first word starts with '#' are skipped. Each job writes exactly the files a
 // separate run with the same words writes, on one thread (a --threads on a job line is
-// accepted and has no effect). Jobs run quietly: their console text is kept apart, and
-// a failed job's last line is printed to err as "line L: " and that line. out receives
-// the progress "\r job K of N" as jobs finish and a last line
-// "S jobs succeeded, F failed". Messages the image reader writes itself about a file it
-// cannot decode still reach standard error directly, ahead of the job's line.
-int runBatchCommand(const CommandLine& line, std::ostream& out = std::cout,
-                    std::ostream& err = std::cerr);
+// accepted and has no effect). Jobs run quietly; the messages of each job are printed on
+// the error stream as "line L: " and the message. The console receives the progress
+// "\r job K of N" as jobs finish and a last line "S jobs succeeded, F failed".
+int runBatchCommand(const CommandLine& line, RunContext& context);
 
 }  // namespace regdesc

@@ -1,7 +1,7 @@
 // The colour road end to end: the built binary on a small colour image and region file
 // made here, against the same job done with the library's operations and the common
 // text writer of the feature records.
-#include <regdesc/tool/color_command.h>
+#include <regdesc/describing/descriptor_registry.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -285,8 +285,8 @@ TEST_F(ColorCommandTest, FailuresExitWithStatus1) {
        "error: cannot open region file " + path("none.regions") + "\n"},
       {"missing_image", path("none.png"), path("image.regions"), path("out"), "err",
        "error: cannot read image " + path("none.png") + "\n"},
-      {"unwritable_output", path("image.ppm"), path("image.regions"), path("no/such/dir/out"), "out",
-       "Saving error: " + path("no/such/dir/out") + "\n"},
+      {"unwritable_output", path("image.ppm"), path("image.regions"), path("no/such/dir/out"), "err",
+       "error: cannot write " + path("no/such/dir/out") + "\n"},
   };
   for (const Case& c : cases) {
     for (const char* descriptor : {"color-sift", "color-hist", "clbp"}) {
@@ -299,14 +299,6 @@ TEST_F(ColorCommandTest, FailuresExitWithStatus1) {
       EXPECT_FALSE(fileExists(c.output + ".angle"));
     }
   }
-}
-
-TEST(IsColorDescriptor, ServesTheThreeColourNames) {
-  EXPECT_TRUE(isColorDescriptor("color-sift"));
-  EXPECT_TRUE(isColorDescriptor("color-hist"));
-  EXPECT_TRUE(isColorDescriptor("clbp"));
-  EXPECT_FALSE(isColorDescriptor(""));
-  EXPECT_FALSE(isColorDescriptor("sift"));
 }
 
 }  // namespace

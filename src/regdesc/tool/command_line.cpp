@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <regdesc/describing/descriptor_registry.h>
 #include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
@@ -19,12 +20,13 @@ bool isOption(const char* word) { return std::strncmp(word, "--", 2) == 0; }
 // The option words of one command: "--name value" or "--name=value".
 class OptionReader {
  public:
-  OptionReader(int argc, char** argv, int first) : argc_(argc), argv_(argv), next_(first) {}
+  OptionReader(const std::vector<std::string>& words, std::size_t first)
+      : words_(words), next_(first) {}
 
   // True while the next word is an option; name receives it without its value.
   bool nextOption(std::string& name) {
-    if (next_ >= argc_ || !isOption(argv_[next_])) return false;
-    name = argv_[next_++];
+    if (next_ >= words_.size() || !isOption(words_[next_].c_str())) return false;
+    name = words_[next_++];
     const std::size_t equals = name.find('=');
     inlineValue_.clear();
     hasInlineValue_ = equals != std::string::npos;
@@ -40,19 +42,18 @@ class OptionReader {
       text = inlineValue_;
       return true;
     }
-    if (next_ >= argc_) return false;
-    text = argv_[next_++];
+    if (next_ >= words_.size()) return false;
+    text = words_[next_++];
     return true;
   }
   // The words after the options.
   std::vector<std::string> rest() const {
-    return std::vector<std::string>(argv_ + next_, argv_ + argc_);
+    return std::vector<std::string>(words_.begin() + static_cast<std::ptrdiff_t>(next_), words_.end());
   }
 
  private:
-  int argc_;
-  char** argv_;
-  int next_;
+  const std::vector<std::string>& words_;
+  std::size_t next_;
   std::string inlineValue_;
   bool hasInlineValue_ = false;
 };
@@ -96,22 +97,20 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
   return true;
 }
 
-const std::vector<std::string>& descriptorNames() {
-  static const std::vector<std::string> names = {
-      "sift",
-      "esift",
-      "shape-context",
-      "pca-sift",
-      "moments",
-      "jet",
-      "invariants",
-      "spin",
-      "cc",
-      "color-sift",
-      "color-hist",
-      "clbp",
-  };
+std::vector<std::string> descriptorNames() {
+  std::vector<std::string> names;
+  for (const DescriptorInfo& entry : descriptorRegistry()) names.emplace_back(entry.name);
   return names;
+}
+
+RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err) {
+  RunContext context;
+  context.threads = line.threads;
+  context.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
+  context.out = out;
+  context.err = err;
+  context.quiet = line.quiet;
+  return context;
 }
 
 namespace {
@@ -121,6 +120,10 @@ bool readSharedOption(const std::string& name, OptionReader& words, CommandLine&
                       std::string& error, bool& known) {
   known = true;
   std::string text;
+  if (name == "--quiet") {
+    line.quiet = true;
+    return true;
+  }
   if (name == "--threads" || name == "--max-pixels") {
     if (!words.value(text)) {
       error = "missing value for " + name;
@@ -140,10 +143,10 @@ bool readSharedOption(const std::string& name, OptionReader& words, CommandLine&
   return true;
 }
 
-bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error) {
-  OptionReader words(argc, argv, 1);
+bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 0);
   std::string name, text;
-  bool anyOption = false;
+  bool anyOption = false, factorGiven = false;
   while (words.nextOption(name)) {
     anyOption = true;
     bool known = false;
@@ -157,7 +160,7 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
       line.batchList = text;
       continue;
     }
-    if (name != "--descriptor" && name != "--factor" && name != "--max-scale") {
+    if (name != "--descriptor" && name != "--factor" && name != "--max-scale" && name != "--angles") {
       error = "unknown option " + name;
       return false;
     }
@@ -166,27 +169,37 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
       return false;
     }
     if (name == "--descriptor") {
-      const std::vector<std::string>& names = descriptorNames();
-      bool found = false;
-      for (const std::string& candidate : names) found = found || candidate == text;
-      if (!found) {
+      if (findDescriptor(text) == nullptr) {
         error = "unknown descriptor " + text;
         return false;
       }
       line.descriptor = text;
+    } else if (name == "--angles") {
+      if (text.empty()) {
+        error = "invalid value for --angles: an empty file name";
+        return false;
+      }
+      line.angles = text;
     } else if (name == "--max-scale") {
       if (!readFloatOption(name, text, 0.0f, false, line.maxScale, error)) return false;
     } else {
       if (!readFloatOption(name, text, 0.0f, false, line.factor, error)) return false;
+      factorGiven = true;
     }
   }
   if (line.maxScale >= 0.0f && line.descriptor != "clbp") {
     error = "--max-scale needs --descriptor clbp";
     return false;
   }
+
   const std::vector<std::string> positional = words.rest();
   if (!line.batchList.empty()) {
+    line.command = Command::batch;
     // The jobs carry their own words; only the shared options go with --batch.
+    if (!line.angles.empty()) {
+      error = "--angles belongs on the job lines of a batch";
+      return false;
+    }
     if (!positional.empty()) {
       error = "unexpected argument " + positional[0] + " after --batch";
       return false;
@@ -203,9 +216,15 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
     error = "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options";
     return false;
   }
-  // The classic form ignores words after the fourth; with options, extra words are an error.
-  if (anyOption && positional.size() > static_cast<std::size_t>(classic_argument_count)) {
+  // Words after OUTPUT are a mistake (a name with a blank, a forgotten option): refused.
+  if (positional.size() > static_cast<std::size_t>(classic_argument_count)) {
     error = "unexpected argument " + positional[classic_argument_count];
+    return false;
+  }
+  // An option that does not apply to the chosen road would be ignored: refused instead.
+  const DescriptorInfo* chosen = line.descriptor.empty() ? nullptr : findDescriptor(line.descriptor);
+  if (factorGiven && (chosen == nullptr || chosen->road != DescriptorRoad::pipeline)) {
+    error = "--factor needs a --descriptor of the region pipeline";
     return false;
   }
   line.angleMode = parseAngleMode(positional[0].c_str());
@@ -216,8 +235,8 @@ bool parseDescribe(int argc, char** argv, CommandLine& line, std::string& error)
 }
 
 // edges [--low L] [--high H] [--scale S] [--edges FILE.png] IMAGE OUTPUT
-bool parseEdges(int argc, char** argv, CommandLine& line, std::string& error) {
-  OptionReader words(argc, argv, 2);
+bool parseEdges(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
   std::string name, text;
   while (words.nextOption(name)) {
     bool known = false;
@@ -263,8 +282,8 @@ bool parseEdges(int argc, char** argv, CommandLine& line, std::string& error) {
 
 constexpr int segments_argument_count = 2;  // IMAGE OUTPUT
 
-bool parseSegments(int argc, char** argv, CommandLine& line, std::string& error) {
-  OptionReader words(argc, argv, 2);
+bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
   std::string name, text;
   while (words.nextOption(name)) {
     bool known = false;
@@ -306,26 +325,60 @@ bool parseSegments(int argc, char** argv, CommandLine& line, std::string& error)
   return true;
 }
 
+// True when the words ask for a command's usage: --help anywhere after the command.
+bool asksForHelp(const std::vector<std::string>& words, std::size_t first) {
+  for (std::size_t k = first; k < words.size(); ++k)
+    if (words[k] == "--help") return true;
+  return false;
+}
+
 }  // namespace
 
-bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+bool parseCommandWords(const std::vector<std::string>& words, const std::string& programName,
+                       CommandLine& line, std::string& error) {
   error.clear();
   line = CommandLine();
-  if (argc > 0) line.programName = argv[0];
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  line.programName = programName;
+  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
     line.command = Command::help;
     return true;
   }
-  if (argc > 1 && std::strcmp(argv[1], "edges") == 0) {
-    line.command = Command::edges;
-    return parseEdges(argc, argv, line, error);
+  if (!words.empty() && words[0] == "--version") {
+    line.command = Command::version;
+    return true;
   }
-  if (argc > 1 && std::strcmp(argv[1], "segments") == 0) {
-    line.command = Command::segments;
-    return parseSegments(argc, argv, line, error);
+  struct Named {
+    const char* word;
+    Command command;
+    bool (*parse)(const std::vector<std::string>&, CommandLine&, std::string&);
+  };
+  static const Named commands[] = {
+      {"edges", Command::edges, parseEdges},
+      {"segments", Command::segments, parseSegments},
+  };
+  for (const Named& named : commands) {
+    if (words.empty() || words[0] != named.word) continue;
+    if (asksForHelp(words, 1)) {
+      line.command = Command::help;
+      line.helpTopic = named.command;
+      return true;
+    }
+    line.command = named.command;
+    return named.parse(words, line, error);
+  }
+  if (asksForHelp(words, 0)) {
+    line.command = Command::help;
+    line.helpTopic = Command::describe;
+    return true;
   }
   line.command = Command::describe;
-  return parseDescribe(argc, argv, line, error);
+  return parseDescribe(words, line, error);
+}
+
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+  std::vector<std::string> words;
+  for (int k = 1; k < argc; ++k) words.emplace_back(argv[k]);
+  return parseCommandWords(words, argc > 0 ? argv[0] : "regdesc", line, error);
 }
 
 }  // namespace regdesc

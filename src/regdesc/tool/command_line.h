@@ -1,16 +1,20 @@
 // The tool's command line, parsed in one place: which command runs and every option it
-// takes. Commands are chosen by an exact first word (`edges`, `segments`); anything else
-// is the describing command, whose options come before the angle mode.
+// takes. Commands are chosen by an exact first word (`edges`, `segments`, ...); anything
+// else is the describing command, whose options come before the angle mode.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <regdesc/tool/run_context.h>
+
 namespace regdesc {
 
 enum class Command {
   describe,  // [options] ANGLE_MODE IMAGE REGIONS OUTPUT
-  help,      // --help
+  batch,     // [--threads N] --batch LIST
+  help,      // --help, or COMMAND --help (helpTopic says which)
+  version,   // --version
   edges,     // edges [options] IMAGE OUTPUT
   segments,  // segments [options] IMAGE OUTPUT
 };
@@ -21,9 +25,6 @@ constexpr float default_edges_low = 8.0f;
 constexpr float default_edges_high = 24.0f;
 constexpr float default_edges_scale = 1.0f;
 
-// Largest image the tool reads by default, in pixels (about 1 GB of working planes).
-constexpr long long default_max_pixels = 1LL << 28;
-
 // Defaults of the segments command, chosen on the example photographs (512 x 512):
 // hair, face, suit, flag stripes and background come out as regions of their own.
 constexpr float default_segment_threshold = 300.0f;
@@ -31,17 +32,20 @@ constexpr int default_segment_min_size = 100;
 
 struct CommandLine {
   Command command = Command::describe;
+  Command helpTopic = Command::help;  // the command whose usage --help asks for
   std::string programName = "regdesc";
 
   // Shared by the commands that take them.
   int threads = 0;                             // --threads N; 0: every core the process may use
   long long maxPixels = default_max_pixels;    // --max-pixels N
+  bool quiet = false;                          // --quiet: no progress text
 
   // describe
   std::string descriptor;    // --descriptor NAME; empty: the classic SIFT road
   float factor = 3.0f;       // --factor F: the region pipeline's magnification
   float maxScale = -1.0f;    // --max-scale S for colour LBP; negative: no limit
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
+  std::string angles;        // --angles FILE: the angle file; empty: OUTPUT.angle (none for "-")
   int angleMode = 0;
   std::string regions;
 
@@ -60,8 +64,9 @@ struct CommandLine {
   std::string output;
 };
 
-// The names --descriptor accepts, in the order the usage text lists them.
-const std::vector<std::string>& descriptorNames();
+// The names --descriptor accepts, in the order the usage text lists them (the
+// descriptor registry's names).
+std::vector<std::string> descriptorNames();
 
 // Option values for the command parsers: a whole decimal integer in [minimum, maximum],
 // or a finite float >= minimum (> minimum when minimumAllowed is false). False, with
@@ -75,5 +80,11 @@ bool readFloatOption(const std::string& name, const std::string& text, float min
 // form a command (the caller prints the usage text). An empty error with a false result
 // means too few arguments for the classic form, which answers with the usage text alone.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+// The same from the words after the program name.
+bool parseCommandWords(const std::vector<std::string>& words, const std::string& programName,
+                       CommandLine& line, std::string& error);
+
+// The run context the parsed options ask for, writing to out and err.
+RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err);
 
 }  // namespace regdesc

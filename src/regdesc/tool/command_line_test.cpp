@@ -1,5 +1,7 @@
 #include <regdesc/tool/command_line.h>
 
+#include <regdesc/describing/descriptor_registry.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +24,6 @@ TEST(ParseCommandLine, ClassicFormKeepsItsFourWords) {
       {"plain", {"2", "img.png", "reg.txt", "out.sift"}, 2},
       {"negative_mode", {"-1", "img.png", "reg.txt", "out.sift"}, -1},
       {"text_mode_is_zero", {"abc", "img.png", "reg.txt", "out.sift"}, 0},
-      {"extra_words_ignored", {"1", "img.png", "reg.txt", "out.sift", "more"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +59,9 @@ TEST(ParseCommandLine, HelpIsACommand) {
 TEST(ParseCommandLine, OptionsBeforeTheAngleMode) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(parse({"--factor", "2.5", "--threads=3", "0", "a", "b", "c"}, line, error)) << error;
+  ASSERT_TRUE(parse({"--factor", "2.5", "--threads=3", "--descriptor", "sift", "0", "a", "b", "c"},
+                    line, error))
+      << error;
   EXPECT_EQ(line.factor, 2.5f);
   EXPECT_EQ(line.threads, 3);
   EXPECT_EQ(line.angleMode, 0);
@@ -86,27 +89,37 @@ TEST(ParseCommandLine, BatchTakesAListAndTheSharedOptions) {
   CommandLine line;
   std::string error;
   ASSERT_TRUE(parse({"--threads", "2", "--batch", "jobs.txt"}, line, error)) << error;
-  EXPECT_EQ(line.command, Command::describe);
+  EXPECT_EQ(line.command, Command::batch);
   EXPECT_EQ(line.batchList, "jobs.txt");
   EXPECT_EQ(line.threads, 2);
   ASSERT_TRUE(parse({"--batch=other.txt"}, line, error)) << error;
   EXPECT_EQ(line.batchList, "other.txt");
 }
 
+// Every name of the registry is accepted; --factor only with the region pipeline's names,
+// in either order before the angle mode.
 TEST(ParseCommandLine, EveryListedDescriptorNameIsAccepted) {
   ASSERT_FALSE(descriptorNames().empty());
-  for (const std::string& name : descriptorNames()) {
+  for (const DescriptorInfo& entry : descriptorRegistry()) {
+    const std::string name(entry.name);
     SCOPED_TRACE(name);
     CommandLine line;
     std::string error;
-    // Options in either order before the angle mode.
-    ASSERT_TRUE(parse({"--descriptor", name, "--factor", "2", "1", "a", "b", "c"}, line, error))
-        << error;
+    ASSERT_TRUE(parse({"--descriptor", name, "1", "a", "b", "c"}, line, error)) << error;
     EXPECT_EQ(line.descriptor, name);
-    EXPECT_EQ(line.factor, 2.0f);
+    const bool pipeline = entry.road == DescriptorRoad::pipeline;
+    CommandLine withFactor;
+    EXPECT_EQ(parse({"--descriptor", name, "--factor", "2", "1", "a", "b", "c"}, withFactor, error),
+              pipeline);
     CommandLine swapped;
-    ASSERT_TRUE(parse({"--factor", "2", "--descriptor", name, "1", "a", "b", "c"}, swapped, error));
-    EXPECT_EQ(swapped.descriptor, name);
+    EXPECT_EQ(parse({"--factor", "2", "--descriptor", name, "1", "a", "b", "c"}, swapped, error),
+              pipeline);
+    if (pipeline) {
+      EXPECT_EQ(swapped.descriptor, name);
+      EXPECT_EQ(swapped.factor, 2.0f);
+    } else {
+      EXPECT_EQ(error, "--factor needs a --descriptor of the region pipeline");
+    }
   }
 }
 
@@ -124,6 +137,14 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
       {"too_few_after_options", {"--factor", "2", "0", "a", "b"},
        "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options"},
       {"extra_after_options", {"--factor", "2", "0", "a", "b", "c", "d"}, "unexpected argument d"},
+      {"extra_in_classic_form", {"1", "img.png", "reg.txt", "out.sift", "more"},
+       "unexpected argument more"},
+      {"factor_without_descriptor", {"--factor", "2", "0", "a", "b", "c"},
+       "--factor needs a --descriptor of the region pipeline"},
+      {"factor_with_colour_descriptor", {"--factor", "2", "--descriptor", "color-sift", "0", "a", "b", "c"},
+       "--factor needs a --descriptor of the region pipeline"},
+      {"angles_with_batch", {"--angles", "x", "--batch", "jobs.txt"},
+       "--angles belongs on the job lines of a batch"},
       {"max_scale_zero", {"--descriptor", "clbp", "--max-scale", "0", "0", "a", "b", "c"},
        "invalid value for --max-scale: 0"},
       {"max_scale_inf", {"--descriptor", "clbp", "--max-scale", "inf", "0", "a", "b", "c"},

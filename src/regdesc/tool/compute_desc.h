@@ -1,11 +1,13 @@
-// The descriptor tool's pipeline: regions and image in, SIFT descriptors and the
-// angle file out.
+// The descriptor tool's classic road as functions: regions and image in, SIFT
+// descriptors and the angle file out. Thin forms over the describing command, kept for
+// callers of the published names.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 
-#include <regdesc/features/feature_descriptor.h>
+#include <regdesc/describing/describe_regions.h>
+#include <regdesc/features/descriptor_lines.h>
 #include <regdesc/image/image_content.h>
 
 namespace regdesc {
@@ -14,23 +16,15 @@ namespace regdesc {
 // digits give 0), narrowed to int.
 int parseAngleMode(const char* text);
 
-// Processor seconds spent in each stage of a run (summed over threads), and the patch
-// samples the descriptors covered (side x side per descriptor), for benchmarks.
-struct ToolTimings {
-  double load = 0;         // region file and image
-  double gradients = 0;    // whole-image gradients
-  double orientation = 0;  // orientation histograms and dominant angles
-  double sampling = 0;     // SIFT sampling, normalisation and quantisation
-  double writing = 0;      // output and angle files
-  unsigned long long patchSamples = 0;
-};
+// Processor seconds spent in each stage of a run, for benchmarks.
+using ToolTimings = StageTimings;
 
 // How a run is carried out. None of it changes a byte of the files or of the text
 // written to out.
 struct ToolSettings {
   int threads = 1;                 // threads describing regions; 0: every core the process may use
-  std::ostream* out = nullptr;     // names, counts, progress, "DONE ", "Saving error: "; null: std::cout
-  std::ostream* err = nullptr;     // error lines; null: std::cerr
+  std::ostream* out = nullptr;     // names, counts, progress, "DONE "; null: std::cout
+  std::ostream* err = nullptr;     // error and warning lines; null: std::cerr
   ToolTimings* timings = nullptr;  // when set, receives the processor time of each stage
   std::uint64_t maxPixels = default_max_image_pixels;  // larger images are refused as unreadable
 };
@@ -48,8 +42,5 @@ int runDescriptorTool(const char* regions, const char* image, const char* output
 
 // runDescriptorTool, then ends the process with its status.
 [[noreturn]] void compute_desc(const char* regions, const char* image, char* output, int angleMode);
-
-// Writes one output line: x, y, 1/s^2, 0, 1/s^2, then the descriptor values.
-void save(std::ostream& output, FeatureDescriptor* record);
 
 }  // namespace regdesc

@@ -262,14 +262,36 @@ TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
 
 TEST_F(ToolTest, RegionFileWithoutRecordsWritesAnEmptyList) {
   writeImage("image.pgm");
-  for (const char* content : {"1.0\n0\n", ""}) {
-    SCOPED_TRACE(content);
-    writeText("regions.txt", content);
+  writeText("regions.txt", "1.0\n0\n");
+  const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(path("out.txt")), "128\n0\n");
+  EXPECT_TRUE(fileExists(path("out.txt.angle")));
+  EXPECT_EQ(readFile(path("out.txt.angle")), "");
+}
+
+// Files that are plainly not region files are errors naming the file, not empty lists:
+// found when an empty file, a PNG given by mistake or region lines without their header
+// passed with status 0 and an empty output.
+TEST_F(ToolTest, FilesThatAreNotRegionFilesAreErrors) {
+  writeImage("image.pgm");
+  struct Case { const char* name; std::string content; };
+  const Case cases[] = {
+      {"empty", ""},
+      {"png_by_mistake", std::string("\x89PNG\r\n\x1a\n", 8) + "binary"},
+      {"lines_without_header", "10 20 0.01 0 0.01\n30 40 0.04 0 0.01\n"},
+      {"words", "regions of the survey\n"},
+      {"negative_count", "1.0\n-2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText("regions.txt", c.content);
     const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(readFile(path("out.txt")), "128\n0\n");
-    EXPECT_TRUE(fileExists(path("out.txt.angle")));
-    EXPECT_EQ(readFile(path("out.txt.angle")), "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: not a region file (no header of dimension and count): " +
+                              path("regions.txt") + "\n");
+    EXPECT_FALSE(fileExists(path("out.txt")));
+    EXPECT_FALSE(fileExists(path("out.txt.angle")));
   }
 }
 
@@ -297,7 +319,10 @@ TEST_F(ToolTest, HelpAndWrongOptions) {
   const ToolRun wrong = run({"--no-such-option", "0", "a", "b", "c"});
   EXPECT_EQ(wrong.status, 1);
   EXPECT_EQ(wrong.err, "error: unknown option --no-such-option\n");
-  EXPECT_EQ(wrong.out, help.out);
+  EXPECT_EQ(wrong.out, "");
+  const ToolRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("regdesc ", 0), 0u);
 }
 
 TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
@@ -311,7 +336,7 @@ TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
       {"missing_image", path("none.pgm"), path("regions.txt"), path("out.txt"), "", "none.pgm"},
       {"unreadable_image", path("broken.pgm"), path("regions.txt"), path("out.txt"), "", "broken.pgm"},
       {"output_folder_missing", path("image.pgm"), path("regions.txt"), path("no/dir/out.txt"),
-       "DONE \nSaving error: " + path("no/dir/out.txt") + "\n", ""},
+       "DONE \n", "error: cannot write " + path("no/dir/out.txt")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,7 +358,8 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
   std::system(("mkdir -p '" + path("out.txt.angle") + "/x'").c_str());  // a folder in the way
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("Saving error: " + path("out.txt") + "\n"), std::string::npos);
+  EXPECT_NE(result.err.find("error: cannot write " + path("out.txt.angle") + "\n"), std::string::npos)
+      << result.err;
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 
@@ -349,10 +375,8 @@ TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
        "error: cannot open region file " + path("folder") + "\n"},
       {"fifo_regions", path("image.pgm"), path("fifo"),
        "error: cannot open region file " + path("fifo") + "\n"},
-      {"folder_image", path("folder"), path("regions.txt"),
-       "unrecognize image format: " + path("folder") + "\nerror: cannot read image " + path("folder") + "\n"},
-      {"fifo_image", path("fifo"), path("regions.txt"),
-       "unrecognize image format: " + path("fifo") + "\nerror: cannot read image " + path("fifo") + "\n"},
+      {"folder_image", path("folder"), path("regions.txt"), "error: cannot read image " + path("folder") + "\n"},
+      {"fifo_image", path("fifo"), path("regions.txt"), "error: cannot read image " + path("fifo") + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,8 +430,9 @@ TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
   std::system(("mkdir -p '" + path("out.txt") + "/keep'").c_str());
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("DONE \nSaving error: " + path("out.txt") + "\n"), std::string::npos)
-      << result.out;
+  EXPECT_EQ(result.out.substr(result.out.size() - 6), "DONE \n") << result.out;
+  EXPECT_NE(result.err.find("error: cannot write " + path("out.txt") + "\n"), std::string::npos)
+      << result.err;
   EXPECT_FALSE(fileExists(path("out.txt.angle")));
   EXPECT_TRUE(fileExists(path("out.txt/keep")));
   EXPECT_NE(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()), 0);

@@ -1,25 +1,191 @@
-// Chooses the road of the describing command from --descriptor.
+// The describing command: region file and image in, the describing loop, progress text
+// in the form each road has always printed, warnings, and the files published together.
 #include <regdesc/tool/describe_command.h>
 
-#include <regdesc/tool/color_command.h>
-#include <regdesc/tool/compute_desc.h>
-#include <regdesc/tool/region_pipeline_command.h>
+#include <time.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <regdesc/features/descriptor_lines.h>
+#include <regdesc/features/region_file.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/support/ordered_groups.h>
+#include <regdesc/support/parallel_tasks.h>
+#include <regdesc/support/regular_file.h>
+#include <regdesc/tool/image_input.h>
+#include <regdesc/tool/output_files.h>
 
 namespace regdesc {
 
-// The option's default is the image reader's own limit.
-static_assert(static_cast<std::uint64_t>(default_max_pixels) == default_max_image_pixels);
+namespace {
 
-int runDescribeCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  ToolSettings settings;
-  settings.threads = line.threads;
-  settings.out = &out;
-  settings.err = &err;
-  settings.maxPixels = static_cast<std::uint64_t>(line.maxPixels);
-  if (isColorDescriptor(line.descriptor)) return runColorCommand(line, out, err);
-  if (!line.descriptor.empty()) return runRegionPipeline(line, out, err);
-  return runDescriptorTool(line.regions.c_str(), line.image.c_str(), line.output.c_str(),
-                           line.angleMode, settings);
+constexpr std::size_t progress_interval = 100;
+constexpr std::size_t rows_per_chunk = 512;  // output lines formatted at a time
+constexpr std::size_t listed_warnings = 20;  // region warnings printed one by one
+
+double processSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
+}
+
+// One warning line per region that could not be described, the first listed_warnings of
+// them, then how many more there were.
+void reportRegionWarnings(const std::vector<RegionWarning>& warnings,
+                          const std::vector<RegionEllipse>& regions, const std::string& file,
+                          RunContext& context) {
+  const std::size_t listed = std::min(warnings.size(), listed_warnings);
+  for (std::size_t k = 0; k < listed; ++k) {
+    const RegionWarning& warning = warnings[k];
+    const RegionEllipse& region = regions[warning.region];
+    std::string position;
+    appendValues(position, &region.x, 1);
+    appendValues(position, &region.y, 1);
+    context.warning(file + ": region " + std::to_string(warning.region + 1) + " (x, y =" + position +
+                    "): " + warning.reason + "; its descriptor is zeros");
+  }
+  if (warnings.size() > listed) {
+    context.warning(file + ": " + std::to_string(warnings.size() - listed) +
+                    " more regions could not be described (" + std::to_string(warnings.size()) +
+                    " in all)");
+  }
+}
+
+// Formats rows first .. last - 1 of the descriptor file into text.
+void formatRows(const DescribedRegions& described, const std::vector<RegionEllipse>& regions,
+                bool circles, std::size_t first, std::size_t last, std::string& text) {
+  const int length = described.length;
+  for (std::size_t k = first; k < last; ++k) {
+    const RegionEllipse& region = regions[described.region[k]];
+    if (circles) {
+      // The classic road writes each region as the circle of its scale, "x y a 0 a ",
+      // so that its values follow two spaces.
+      appendRegionFields(text, region.x, region.y, region.s);
+    } else {
+      appendShapeFields(text, region.x, region.y, region.s, region.m11, region.m12, region.m21,
+                        region.m22);
+    }
+    if (described.quantised) {
+      appendQuantisedValues(text, &described.bytes[k * static_cast<std::size_t>(length)], length);
+    } else {
+      appendValues(text, &described.values[k * static_cast<std::size_t>(length)], length);
+    }
+    text += '\n';
+  }
+}
+
+// The descriptor file's content, its lines formatted in chunks on the threads and
+// written in order.
+ContentWriter descriptorText(const DescribedRegions& described,
+                             const std::vector<RegionEllipse>& regions, bool circles, int threads) {
+  return [&described, &regions, circles, threads](const ByteSink& write) {
+    const std::string header =
+        std::to_string(described.length) + "\n" + std::to_string(described.rows()) + "\n";
+    bool written = write(header.data(), header.size());
+    std::vector<std::string> chunks(groupCount(described.rows(), rows_per_chunk));
+    runGroupsInOrder(
+        threads, described.rows(), rows_per_chunk,
+        [&](std::size_t chunk, std::size_t first, std::size_t last) {
+          formatRows(described, regions, circles, first, last, chunks[chunk]);
+        },
+        [&](std::size_t chunk, std::size_t, std::size_t) {
+          written = written && write(chunks[chunk].data(), chunks[chunk].size());
+          std::string().swap(chunks[chunk]);
+        });
+    return written;
+  };
+}
+
+ContentWriter angleText(const DescribedRegions& described, const std::vector<RegionEllipse>& regions) {
+  return [&described, &regions](const ByteSink& write) {
+    std::string text;
+    bool written = true;
+    for (std::size_t k = 0; k < described.rows() && written; ++k) {
+      appendAngleLine(text, described.angle[k], regions[described.region[k]].s);
+      if (text.size() >= (1u << 16)) {
+        written = write(text.data(), text.size());
+        text.clear();
+      }
+    }
+    return written && write(text.data(), text.size());
+  };
+}
+
+// The angle file's name: --angles, else OUTPUT.angle beside a file OUTPUT; none when
+// OUTPUT is standard output, a device or a FIFO and --angles was not given.
+std::string angleFileName(const CommandLine& line) {
+  if (!line.angles.empty()) return line.angles;
+  OutputKind kind;
+  std::string target, reason;
+  if (!resolveOutput(line.output, kind, target, reason) || kind != OutputKind::replaced) return "";
+  return line.output + ".angle";
+}
+
+}  // namespace
+
+int runDescribeCommand(const CommandLine& line, RunContext& context, StageTimings* timings) {
+  const double started = timings != nullptr ? processSeconds() : 0;
+  const DescriptorInfo* descriptor =
+      line.descriptor.empty() ? &classicDescriptor() : findDescriptor(line.descriptor);
+  if (descriptor == nullptr) return context.error("unknown descriptor " + line.descriptor);
+  // Descriptors on standard output keep it for themselves: no console text there.
+  const bool toStandardOutput = line.output == standard_output_name;
+  std::ostream& console = toStandardOutput ? nullConsole() : context.console();
+  std::ostream& progress = toStandardOutput ? nullConsole() : context.progress();
+
+  console << line.regions << "\n";
+  std::vector<RegionEllipse> regions;
+  std::string error;
+  if (!readRegionFile(line.regions.c_str(), regions, console, error)) return context.error(error);
+  console << regions.size() << "\n";
+
+  std::unique_ptr<ImageContent> picture = readImage(line.image, context.maxPixels, error);
+  if (picture == nullptr) return context.error(error);
+  if (timings != nullptr) timings->load += processSeconds() - started;
+
+  DescribeOptions options;
+  options.descriptor = descriptor;
+  options.angleMode = line.angleMode;
+  options.factor = line.factor;
+  options.maxScale = line.maxScale;
+  options.threads = context.threads;
+  options.timings = timings;
+  const bool pipeline = descriptor->road == DescriptorRoad::pipeline;
+  const std::size_t count = regions.size();
+  RegionsDone done = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (i % progress_interval != 0) continue;
+      if (pipeline) {
+        progress << "\rdescriptor " << i << " of " << count << "    " << std::flush;
+      } else {
+        progress << "\r desc " << i << "    " << std::flush;
+      }
+    }
+  };
+  DescribedRegions described;
+  if (!describeRegions(*picture, regions, options, described, done, console, error))
+    return context.error(error + ": " + line.image);
+  picture.reset();  // its memory is not needed for writing
+  if (pipeline) {
+    console << described.rows() << std::endl;
+  } else {
+    console << "DONE " << std::endl;
+  }
+  reportRegionWarnings(described.warnings, regions, line.regions, context);
+
+  const double writingStarted = timings != nullptr ? processSeconds() : 0;
+  const int threads = resolveThreads(context.threads);
+  OutputFiles files;
+  files.add(line.output,
+            descriptorText(described, regions, descriptor->road == DescriptorRoad::classic, threads));
+  const std::string angles = angleFileName(line);
+  if (!angles.empty()) files.add(angles, angleText(described, regions));
+  std::string failed;
+  const bool saved = files.publish(std::cout, failed);
+  if (timings != nullptr) timings->writing += processSeconds() - writingStarted;
+  if (!saved) return context.error("cannot write " + failed);
+  return 0;
 }
 
 }  // namespace regdesc

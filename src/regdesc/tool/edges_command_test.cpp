@@ -141,7 +141,7 @@ TEST_F(EdgesCommandTest, ImageAboveThePixelLimitIsRefusedBeforeReading) {
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 
-TEST_F(EdgesCommandTest, BadThresholdsPrintTheUsage) {
+TEST_F(EdgesCommandTest, BadThresholdsAreOneErrorLine) {
   writeImage("step.pgm", [](int, int c) { return c < 20 ? 0 : 200; });
   struct Case { const char* name; std::vector<std::string> options; const char* error; };
   const Case cases[] = {{"low_above_high", {"--low", "9", "--high", "3"}, "error: --low must not exceed --high\n"},
@@ -156,7 +156,7 @@ TEST_F(EdgesCommandTest, BadThresholdsPrintTheUsage) {
     const ToolRun result = run(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.error);
-    EXPECT_NE(result.out.find(" edges [OPTIONS] IMAGE OUTPUT"), std::string::npos);
+    EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fileExists(path("out.txt")));
   }
 }
@@ -166,7 +166,7 @@ TEST_F(EdgesCommandTest, UnwritableOutputLeavesNoFile) {
   const ToolRun result = run({"edges", "--edges", path("edges.png"), path("step.pgm"),
                               path("missing_folder/out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("Saving error: " + path("missing_folder/out.txt")), std::string::npos);
+  EXPECT_EQ(result.err, "error: cannot write " + path("missing_folder/out.txt") + "\n");
   EXPECT_FALSE(fileExists(path("edges.png")));
   EXPECT_EQ(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()) == 0, false);
 }

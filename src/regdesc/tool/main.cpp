@@ -11,33 +11,45 @@
 #include <regdesc/tool/segments_command.h>
 #include <regdesc/tool/usage.h>
 
+namespace {
+
+int run(const regdesc::CommandLine& line) {
+  using regdesc::Command;
+  regdesc::RunContext context = regdesc::runContextOf(line, &std::cout, &std::cerr);
+  switch (line.command) {
+    case Command::help:
+      regdesc::printUsage(std::cout, line.programName.c_str(), line.helpTopic);
+      return 0;
+    case Command::version:
+      regdesc::printVersion(std::cout);
+      return 0;
+    case Command::edges:
+      return regdesc::runEdgesCommand(line, context);
+    case Command::segments:
+      return regdesc::runSegmentsCommand(line, context);
+    case Command::batch:
+      return regdesc::runBatchCommand(line, context);
+    case Command::describe:
+      return regdesc::runDescribeCommand(line, context);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   regdesc::CommandLine line;
   std::string error;
   if (!regdesc::parseCommandLine(argc, argv, line, error)) {
-    if (!error.empty()) std::cerr << "error: " << error << std::endl;
-    regdesc::printUsage(std::cout, line.programName.c_str());
+    if (error.empty()) {
+      // Too few words for the classic form: its usage text, as it has always answered.
+      regdesc::printUsage(std::cout, line.programName.c_str(), regdesc::Command::help);
+    } else {
+      std::cerr << "error: " << error << std::endl;
+    }
     return 1;
   }
-  switch (line.command) {
-    case regdesc::Command::help:
-      regdesc::printUsage(std::cout, line.programName.c_str());
-      return 0;
-    case regdesc::Command::edges: {
-      const int status = regdesc::runEdgesCommand(line);
-      std::cout.flush();
-      return status;
-    }
-    case regdesc::Command::segments: {
-      const int status = regdesc::runSegmentsCommand(line);
-      std::cout.flush();
-      return status;
-    }
-    case regdesc::Command::describe:
-      break;
-  }
-  const int status = line.batchList.empty() ? regdesc::runDescribeCommand(line)
-                                             : regdesc::runBatchCommand(line);
+  const int status = run(line);
   std::cout.flush();
   return status;
 }

@@ -1,6 +1,6 @@
 // The region-pipeline road end to end: the built binary with --descriptor on a small image
 // and region file made here, against the affine pipeline called directly.
-#include <regdesc/tool/region_pipeline_command.h>
+#include <regdesc/describing/descriptor_registry.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -60,8 +60,9 @@ class RegionPipelineTest : public testing::Test {
   // applied, computeAffineDescriptors, lines by writeCommon.
   void expected(const std::string& name, int angleMode, float factor, std::string& output,
                 std::string& angles) const {
-    PatchDescriber describe;
-    ASSERT_TRUE(pipelineDescriber(name, describe));
+    const DescriptorInfo* entry = findDescriptor(name);
+    ASSERT_NE(entry, nullptr);
+    const PatchDescriber describe = patchDescriber(*entry);
     FeatureList records;
     loadFeatures(path("r.regions").c_str(), records, 1);
     ImageContent picture(path("i.pgm").c_str());
@@ -242,7 +243,7 @@ TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
        "error: cannot read image", "err"},
       {"unwritable_output",
        {"--descriptor", "esift", "2", path("i.pgm"), path("r.regions"), path("no/dir/out")},
-       "Saving error: ", "out"},
+       "error: cannot write ", "err"},
       {"unknown_descriptor", {"--descriptor", "surf", "2", path("i.pgm"), path("r.regions"), out},
        "unknown descriptor surf", "err"},
       {"bad_factor", {"--factor", "0", "--descriptor", "sift", "2", path("i.pgm"), path("r.regions"), out},
@@ -259,11 +260,16 @@ TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
   }
 }
 
-TEST_F(RegionPipelineTest, UnknownNameShowsTheUsageWithEveryName) {
+// A wrong name is one error line; the usage of the command lists every name.
+TEST_F(RegionPipelineTest, UnknownNameIsOneErrorLineAndTheUsageListsEveryName) {
   const ToolRun result = run({"--descriptor", "surf", "2", "i", "r", path("o")});
   EXPECT_EQ(result.status, 1);
-  for (const std::string& name : descriptorNames()) {
-    EXPECT_NE(result.out.find(" " + name), std::string::npos) << name;
+  EXPECT_EQ(result.err, "error: unknown descriptor surf\n");
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  const ToolRun help = run({"--descriptor", "sift", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const DescriptorInfo& entry : descriptorRegistry()) {
+    EXPECT_NE(help.out.find(" " + std::string(entry.name)), std::string::npos) << entry.name;
   }
 }
 

@@ -15,7 +15,7 @@
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/tool/compute_desc.h>
-#include <regdesc/tool/region_pipeline_command.h>
+#include <regdesc/tool/describe_command.h>
 
 namespace regdesc {
 namespace {
@@ -133,11 +133,12 @@ TEST(RegionPipelineInvariance, PipelineSiftSurvivesAnAffineWarpBetter) {
   line.image = source + "camera.png";
   line.regions = source + "camera.regions";
   line.output = pipelineA;
-  status |= runRegionPipeline(line);
+  RunContext context;
+  status |= runDescribeCommand(line, context);
   line.image = warpedImage;
   line.regions = warpedRegions;
   line.output = pipelineB;
-  status |= runRegionPipeline(line);
+  status |= runDescribeCommand(line, context);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(status, 0);

@@ -2,33 +2,28 @@
 // format, with the angle file and an optional picture of the regions.
 #include <regdesc/tool/segments_command.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <regdesc/features/descriptor_lines.h>
 #include <regdesc/features/ellipse.h>
 #include <regdesc/features/feature_descriptor.h>
-#include <regdesc/filters/fixed_kernel_filters.h>
 #include <regdesc/image/image_content.h>
-#include <regdesc/segments/segment_image.h>
 #include <regdesc/segments/segment_region_sift.h>
 #include <regdesc/support/params.h>
-#include <regdesc/tool/atomic_file.h>
-#include <regdesc/tool/output_writer.h>
+#include <regdesc/tool/image_input.h>
+#include <regdesc/tool/output_files.h>
+#include <regdesc/tool/picture_png.h>
 
 namespace regdesc {
 
 namespace {
 
-constexpr int exit_failure = 1;
 constexpr int segment_descriptor_length = 128;  // 4 x 4 cells x 8 orientation bins
 
 // A record goes into the output when its ellipse and descriptor are finite numbers. A
@@ -63,22 +58,9 @@ void regionColour(int k, unsigned char& red, unsigned char& green, unsigned char
   blue = static_cast<unsigned char>(48 + ((h >> 16) & 0xFF) % 208);
 }
 
-// The full-resolution segmentation of picture, as extractSegmentSift makes it, drawn in
-// region colours.
-std::unique_ptr<ImageContent> regionPicture(ImageContent& picture, float c, int minSize) {
-  const unsigned width = picture.width, height = picture.height;
-  ImageContent red(height, width, "float", 0.0f), green(height, width, "float", 0.0f),
-      blue(height, width, "float", 0.0f);
-  picture.get(&red, &green, &blue);
-  smooth5(&red, &red);
-  smooth5(&green, &green);
-  smooth5(&blue, &blue);
-  ImageContent grad(height, width, "float", 0.0f), ori(height, width, "float", 0.0f),
-      labels(height, width, "float", 0.0f);
-  int numSets = 0;
-  std::vector<segment*> regions;
-  segment_image(&red, &green, &blue, c, minSize, numSets, &grad, &ori, &labels, regions);
-  for (segment* region : regions) delete region;
+// The region labels drawn in region colours.
+std::unique_ptr<ImageContent> regionPicture(const ImageContent& labels) {
+  const unsigned width = labels.width, height = labels.height;
   auto drawn = std::make_unique<ImageContent>(height, width, "3uchar");
   for (unsigned y = 0; y < height; ++y) {
     for (unsigned x = 0; x < width; ++x) {
@@ -89,62 +71,22 @@ std::unique_ptr<ImageContent> regionPicture(ImageContent& picture, float c, int 
   return drawn;
 }
 
-// A PNG written under a temporary name beside its target and renamed over it.
-class AtomicPicture {
- public:
-  ~AtomicPicture() {
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-  }
-  bool write(ImageContent& picture, const std::string& target) {
-    target_ = target;
-    std::string pattern = target + ".tmpXXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) return false;
-    // mkstemp makes the file private; give it the permissions a plain fopen would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    close(descriptor);
-    temporary_ = pattern;
-    picture.writePNG(temporary_.c_str());
-    std::FILE* check = std::fopen(temporary_.c_str(), "rb");
-    if (check == nullptr) return false;
-    const bool written = std::fseek(check, 0, SEEK_END) == 0 && std::ftell(check) > 0;
-    std::fclose(check);
-    return written;
-  }
-  bool publish() {
-    if (temporary_.empty() || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-    temporary_.clear();
-    return true;
-  }
-  void unpublish() { std::remove(target_.c_str()); }
-
- private:
-  std::string target_, temporary_;
-};
-
-void printSavingError(const std::string& name) {
-  std::cout << "Saving error: " << name << std::endl;
-}
-
 }  // namespace
 
-int runSegmentsCommand(const CommandLine& line) {
+int runSegmentsCommand(const CommandLine& line, RunContext& context) {
+  std::string error;
   // An image above --max-pixels is refused from its header, before anything is allocated.
-  ImageContent picture(line.image.c_str(), static_cast<std::uint64_t>(line.maxPixels));
-  if (picture.bufferType == BUF_NONE || picture.size == 0) {
-    std::cout.flush();
-    std::cerr << "error: cannot read image " << line.image << std::endl;
-    return exit_failure;
-  }
+  std::unique_ptr<ImageContent> picture = readImage(line.image, context.maxPixels, error);
+  if (picture == nullptr) return context.error(error);
 
   Params params;
   params.put("feature_type.int", static_cast<double>(segment_sift_type));
   params.put("segmentation_col_threshold.int", static_cast<double>(line.segmentThreshold));
   params.put("segmentation_min_size.int", static_cast<double>(line.segmentMinSize));
   FeatureList records;
-  extractSegmentSift(&picture, records, &params);
+  const bool withLabels = !line.labelsPicture.empty();
+  ImageContent labels(picture->height, picture->width, "float", 0.0f);
+  extractSegmentSift(picture.get(), records, &params, withLabels ? &labels : nullptr);
 
   std::ostringstream text;
   std::size_t written = 0;
@@ -158,41 +100,17 @@ int runSegmentsCommand(const CommandLine& line) {
   }
   deleteDescriptors(records);
 
-  AtomicPicture labels;
-  if (!line.labelsPicture.empty()) {
-    std::unique_ptr<ImageContent> drawn =
-        regionPicture(picture, line.segmentThreshold, line.segmentMinSize);
-    if (!labels.write(*drawn, line.labelsPicture)) {
-      printSavingError(line.labelsPicture);
-      return exit_failure;
-    }
+  OutputFiles files;
+  files.add(line.output, text.str());
+  if (!line.angles.empty() || line.output != standard_output_name)
+    files.add(line.angles.empty() ? line.output + ".angle" : line.angles, std::move(angleLines));
+  if (withLabels) {
+    std::string png;
+    if (!encodePicturePng(*regionPicture(labels), png)) return context.error("cannot write " + line.labelsPicture);
+    files.add(line.labelsPicture, std::move(png));
   }
-  AtomicFile descriptorFile, angleFile;
-  const std::string body = text.str();
-  const bool ready = descriptorFile.open(line.output) &&
-                     angleFile.open(line.output + ".angle") && descriptorFile.write(body) &&
-                     angleFile.write(angleLines) && descriptorFile.finish() && angleFile.finish();
-  if (!ready) {
-    printSavingError(line.output);
-    return exit_failure;
-  }
-  // All files appear, or none: each is put in place and taken back if a later one fails.
-  const bool withLabels = !line.labelsPicture.empty();
-  if (withLabels && !labels.publish()) {
-    printSavingError(line.labelsPicture);
-    return exit_failure;
-  }
-  if (!angleFile.publish()) {
-    if (withLabels) labels.unpublish();
-    printSavingError(line.output);
-    return exit_failure;
-  }
-  if (!descriptorFile.publish()) {
-    angleFile.unpublish();
-    if (withLabels) labels.unpublish();
-    printSavingError(line.output);
-    return exit_failure;
-  }
+  std::string failed;
+  if (!files.publish(std::cout, failed)) return context.error("cannot write " + failed);
   return 0;
 }
 

@@ -172,10 +172,10 @@ TEST_F(SegmentsCommandTest, FailuresWriteNothing) {
   const Case cases[] = {
       {"missing_image", {"none.png", "out.txt"}, "error: cannot read image none.png\n", "", "out.txt"},
       {"unreadable_image", {"broken.pgm", "out.txt"}, "error: cannot read image broken.pgm\n", "", "out.txt"},
-      {"output_folder_missing", {"image.ppm", "no/dir/out.txt"}, "", "Saving error: no/dir/out.txt\n",
-       "no/dir/out.txt"},
-      {"labels_folder_missing", {"--labels", "no/l.png", "image.ppm", "out.txt"}, "",
-       "Saving error: no/l.png\n", "out.txt"},
+      {"output_folder_missing", {"image.ppm", "no/dir/out.txt"}, "error: cannot write no/dir/out.txt\n",
+       "", "no/dir/out.txt"},
+      {"labels_folder_missing", {"--labels", "no/l.png", "image.ppm", "out.txt"},
+       "error: cannot write no/l.png\n", "", "out.txt"},
       {"too_many_pixels", {"--max-pixels", "100", "image.ppm", "out.txt"},
        "limit 100: image.ppm\nerror: cannot read image image.ppm\n", "", "out.txt"},
   };

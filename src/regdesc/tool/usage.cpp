@@ -1,31 +1,42 @@
 // The usage text: the classic lines, then one paragraph per command.
 #include <regdesc/tool/usage.h>
 
-#include <regdesc/tool/command_line.h>
+#include <regdesc/describing/descriptor_registry.h>
+#include <regdesc/tool/version.h>
 
 namespace regdesc {
 
-void printUsage(std::ostream& out, const char* programName) {
-  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
-      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
-      << "\n";
-  out << "usage:\n"
-      << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
+namespace {
+
+void describeUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
       << "      describe the regions of IMAGE (common text format) into OUTPUT and OUTPUT.angle\n"
       << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n"
-      << "      --threads N         threads sharing the regions (classic road, region pipeline,\n"
-      << "                          color-sift, color-hist), or the jobs of a batch (default 0:\n"
-      << "                          every core the process may use); the output is the same\n"
-      << "                          for every N\n"
+      << "      OUTPUT -: the descriptors on standard output (no console text; the angle file\n"
+      << "                only with --angles)\n"
+      << "      --threads N         threads sharing the regions, or the jobs of a batch\n"
+      << "                          (default 0: every core the process may use); the output\n"
+      << "                          is the same for every N\n"
       << "      --max-pixels N      refuse images of more than N pixels (default "
-      << default_max_pixels << ")\n";
-  if (!descriptorNames().empty()) {
-    out << "      --descriptor NAME   descriptor instead of the classic SIFT:";
-    for (const std::string& name : descriptorNames()) out << ' ' << name;
-    out << "\n"
-        << "      --factor F          region pipeline magnification (default 3)\n"
-        << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
-  }
+      << default_max_pixels << ")\n"
+      << "      --quiet             no progress text\n"
+      << "      --angles FILE       the angle file (default OUTPUT.angle)\n"
+      << "      --descriptor NAME   descriptor instead of the classic SIFT:";
+  for (const DescriptorInfo& entry : descriptorRegistry()) out << ' ' << entry.name;
+  out << "\n"
+      << "      --factor F          region pipeline magnification (default 3)\n"
+      << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
+}
+
+void batchUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " [--threads N] [--quiet] --batch LIST\n"
+      << "      one describing job per line of LIST, [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
+      << "      (blank lines and lines starting with # skipped); the jobs share the threads,\n"
+      << "      each writes the files of a separate run; a job's messages are reported with\n"
+      << "      its line number and the other jobs go on; status 1 when any job failed\n";
+}
+
+void edgesUsage(std::ostream& out, const char* programName) {
   out << "  " << programName << " edges [OPTIONS] IMAGE OUTPUT\n"
       << "      contour-segment descriptors (96 values) of the Canny edges of IMAGE into OUTPUT\n"
       << "      and OUTPUT.angle; the first word edges is this command, never an angle mode\n"
@@ -34,7 +45,11 @@ void printUsage(std::ostream& out, const char* programName) {
       << "      --high H            high threshold, H >= L (default " << default_edges_high << ")\n"
       << "      --scale S           Gaussian derivative scale in pixels (default "
       << default_edges_scale << ")\n"
-      << "      --edges FILE.png    also write the edge image: 255 strong, 128 weak\n";
+      << "      --edges FILE.png    also write the edge image: 255 strong, 128 weak\n"
+      << "      --angles FILE       the angle file (default OUTPUT.angle)\n";
+}
+
+void segmentsUsage(std::ostream& out, const char* programName) {
   out << "  " << programName << " segments [--threshold C] [--min-size N] [--labels FILE.png] IMAGE OUTPUT\n"
       << "      segment IMAGE into colour regions and describe each region (common text format,\n"
       << "      its own ellipse) into OUTPUT and OUTPUT.angle, at full and half resolution\n"
@@ -42,15 +57,49 @@ void printUsage(std::ostream& out, const char* programName) {
       << default_segment_threshold << ")\n"
       << "      --min-size N    regions below N pixels join a neighbour (default "
       << default_segment_min_size << ")\n"
-      << "      --labels FILE   also write the full-resolution regions as a colour PNG\n";
-  out << "  " << programName << " [--threads N] --batch LIST\n"
-      << "      one describing job per line of LIST, [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
-      << "      (blank lines and lines starting with # skipped); the jobs share the threads,\n"
-      << "      each writes the files of a separate run; a failed job is reported with its\n"
-      << "      line number and the others go on; status 1 when any job failed\n";
-  out << "  " << programName << " --help\n"
-      << "      this text\n"
+      << "      --labels FILE   also write the full-resolution regions as a colour PNG\n"
+      << "      --angles FILE   the angle file (default OUTPUT.angle)\n";
+}
+
+}  // namespace
+
+void printUsage(std::ostream& out, const char* programName, Command topic) {
+  switch (topic) {
+    case Command::describe:
+      out << "usage:\n";
+      describeUsage(out, programName);
+      return;
+    case Command::batch:
+      out << "usage:\n";
+      batchUsage(out, programName);
+      return;
+    case Command::edges:
+      out << "usage:\n";
+      edgesUsage(out, programName);
+      return;
+    case Command::segments:
+      out << "usage:\n";
+      segmentsUsage(out, programName);
+      return;
+    case Command::help:
+    case Command::version:
+      break;
+  }
+  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
+      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
+      << "\n";
+  out << "usage:\n";
+  describeUsage(out, programName);
+  edgesUsage(out, programName);
+  segmentsUsage(out, programName);
+  batchUsage(out, programName);
+  out << "  " << programName << " --help, " << programName << " COMMAND --help\n"
+      << "      this text, or the usage of one command\n"
+      << "  " << programName << " --version\n"
+      << "      the version\n"
       << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
 }
+
+void printVersion(std::ostream& out) { out << "regdesc " << regdesc_version << "\n"; }
 
 }  // namespace regdesc

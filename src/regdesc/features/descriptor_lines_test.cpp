@@ -1,4 +1,4 @@
-#include <regdesc/tool/output_writer.h>
+#include <regdesc/features/descriptor_lines.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/support/general_format.h>
-#include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
 namespace {
@@ -41,7 +40,7 @@ TEST(FormatGeneral, AgreesWithPrintfAndIostreams) {
   }
 }
 
-TEST(OutputWriter, FastLineEqualsSave) {
+TEST(DescriptorLines, FastLineEqualsSave) {
   FeatureDescriptor record(358.366f, 442.256f, 37.1f, 1.0f);
   record.allocVec(128);
   std::vector<unsigned char> bytes(128);
@@ -74,7 +73,7 @@ TEST(AppendAngleLine, AngleThenScale) {
 
 // The scale of a degenerate ellipse is infinite and 1/s^2 of a vanishing scale is
 // too; the files get 0 there, never "inf" or "nan".
-TEST(OutputWriter, NonFiniteNumbersAreWrittenAsZero) {
+TEST(DescriptorLines, NonFiniteNumbersAreWrittenAsZero) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::string line;

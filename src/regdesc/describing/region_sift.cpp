@@ -1,5 +1,5 @@
-// Per-region SIFT sampling of the descriptor tool on whole-image gradients.
-#include <regdesc/tool/region_sift.h>
+// Per-region SIFT sampling of the classic road on whole-image gradients.
+#include <regdesc/describing/region_sift.h>
 
 #include <algorithm>
 #include <cmath>

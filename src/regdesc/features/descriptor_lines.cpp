@@ -1,5 +1,5 @@
-// Fast text formatting of the tool's output and angle files.
-#include <regdesc/tool/output_writer.h>
+// Fast text formatting of descriptor and angle files.
+#include <regdesc/features/descriptor_lines.h>
 
 #include <array>
 #include <cmath>
@@ -64,17 +64,22 @@ void appendValues(std::string& line, const float* values, int n) {
   }
 }
 
-void appendCommonLine(std::string& line, const FeatureDescriptor& record) {
+void appendShapeFields(std::string& line, float x, float y, float s, float m11, float m12,
+                       float m21, float m22) {
   double a, b, c;
-  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
-                      record.getMi22(), a, b, c);
-  appendNumber(line, record.getX());
+  scaleShapeToEllipse(s, m11, m12, m21, m22, a, b, c);
+  appendNumber(line, x);
   line += ' ';
-  appendNumber(line, record.getY());
+  appendNumber(line, y);
   for (const double coefficient : {a, b, c}) {
     line += ' ';
     appendNumber(line, coefficient);
   }
+}
+
+void appendCommonLine(std::string& line, const FeatureDescriptor& record) {
+  appendShapeFields(line, record.getX(), record.getY(), record.getScale(), record.getMi11(),
+                    record.getMi12(), record.getMi21(), record.getMi22());
   appendValues(line, record.vec, record.vec != nullptr ? record.getSize() : 0);
   line += '\n';
 }
@@ -84,6 +89,14 @@ void appendAngleLine(std::string& line, float angle, float s) {
   line += ' ';
   appendNumber(line, s);
   line += '\n';
+}
+
+void save(std::ostream& output, FeatureDescriptor* record) {
+  std::string line;
+  appendRegionFields(line, record->getX(), record->getY(), record->getScale());
+  appendValues(line, record->vec, record->vec != nullptr ? record->getSize() : 0);
+  line += '\n';
+  output << line;
 }
 
 }  // namespace regdesc
