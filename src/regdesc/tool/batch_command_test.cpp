@@ -16,41 +16,15 @@
 namespace regdesc {
 namespace {
 
-class BatchTest : public testing::Test {
+class BatchTest : public ToolFolderTest {
  protected:
   void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_batch_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-    writeImage("image.pgm");
+    FreshFolderTest::SetUp();
+    writeDiscImage("image.pgm");
     // Circles of several sizes, one across the border.
     writeText("regions.txt", "1.0\n5\n20 18 0.0123 0 0.0123\n5 5 0.06 0 0.06\n30.7 10.2 0.008 0 0.008\n"
                              "44 3 0.0044 0 0.0044\n24 20 0.02 0.001 0.03\n");
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs the tool in the test's folder, so that job lines can use relative names.
-  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
-
-  void writeImage(const std::string& name, int width = 48, int height = 40) const {
-    std::ofstream out(path(name), std::ios::binary);
-    out << "P5\n" << width << " " << height << "\n255\n";
-    for (int r = 0; r < height; ++r) {
-      for (int c = 0; c < width; ++c) {
-        const double d = std::hypot(c - 20.0, r - 18.0);
-        const int v = static_cast<int>(3 * c + r + (d < 9 ? 120 : 0) + 30 * std::sin(r * 0.7) + 40);
-        out.put(static_cast<char>(std::min(255, std::max(0, v))));
-      }
-    }
-  }
-
-  void writeText(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name)) << text;
-  }
-
-  std::string dir_;
 };
 
 // Jobs that succeed, with and without options, among comments, blank lines and jobs

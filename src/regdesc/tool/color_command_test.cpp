@@ -48,20 +48,13 @@ const char* const region_text =
     "25 9 0.25 0 0.25\n"
     "10 25 0.0025 0 0.0025\n";
 
-class ColorCommandTest : public testing::Test {
+class ColorCommandTest : public ToolFolderTest {
  protected:
   void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_colour_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    FreshFolderTest::SetUp();
     writeColourImage(path("image.ppm"));
     std::ofstream(path("image.regions")) << region_text;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   void writeColourImage(const std::string& name) const {
     std::ofstream out(name, std::ios::binary);
@@ -73,8 +66,6 @@ class ColorCommandTest : public testing::Test {
         out.write(reinterpret_cast<const char*>(rgb), 3);
       }
   }
-
-  std::string dir_;
 };
 
 // The expected output and angle files, computed plainly with the library.

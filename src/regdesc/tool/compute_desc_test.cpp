@@ -23,39 +23,7 @@ namespace regdesc {
 namespace {
 
 // A folder of its own for every test, with the fixture files written into it.
-class ToolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_tool_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs the tool with the given arguments (quoted each), capturing both streams.
-  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
-
-  // A grey PGM with a bright disc and a ramp: regions find real orientations.
-  void writeImage(const std::string& name, int width = 48, int height = 40) const {
-    std::ofstream out(path(name), std::ios::binary);
-    out << "P5\n" << width << " " << height << "\n255\n";
-    for (int r = 0; r < height; ++r) {
-      for (int c = 0; c < width; ++c) {
-        const double d = std::hypot(c - 20.0, r - 18.0);
-        int v = static_cast<int>(3 * c + r + (d < 9 ? 120 : 0) + 30 * std::sin(r * 0.7) + 40);
-        out.put(static_cast<char>(std::min(255, std::max(0, v))));
-      }
-    }
-  }
-
-  void writeText(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name)) << text;
-  }
-
-  std::string dir_;
-};
+using ToolTest = ToolFolderTest;
 
 // The same job done plainly: patches cut with crop, a record copy per angle,
 // computeSift on the patches and save for every line.
@@ -118,7 +86,7 @@ std::string regionFile() {
 }
 
 TEST_F(ToolTest, MatchesThePlainPipelineInEveryAngleMode) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   struct Case { const char* name; const char* mode; int angleMode; };
   const Case cases[] = {{"upright", "0", 0}, {"first_angle", "1", 1}, {"every_angle", "2", 2},
@@ -178,7 +146,7 @@ TEST_F(ToolTest, ThreadCountChangesNoByte) {
 }
 
 TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", "1.0\n1\n20 18 0.01 0 0.01\n");
   ASSERT_EQ(run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);
   const std::vector<std::string> out = lines(readFile(path("out.txt")));
@@ -203,7 +171,7 @@ TEST_F(ToolTest, OutputLinesHaveTheRegionAsACircleThenTwoSpaces) {
 }
 
 TEST_F(ToolTest, ModeZeroRecordsTheFirstAngleButDescribesUpright) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", "1.0\n1\n30.7 10.2 0.0079719 0 0.0079719\n");
   ASSERT_EQ(run({"0", path("image.pgm"), path("regions.txt"), path("upright.txt")}).status, 0);
   ASSERT_EQ(run({"1", path("image.pgm"), path("regions.txt"), path("first.txt")}).status, 0);
@@ -214,7 +182,7 @@ TEST_F(ToolTest, ModeZeroRecordsTheFirstAngleButDescribesUpright) {
 }
 
 TEST_F(ToolTest, ProgressCounterEveryHundredRegions) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   std::string regions = "1\n250\n";
   for (int i = 0; i < 250; ++i) regions += std::to_string(i % 40) + " 20 0.1 0 0.1\n";
   writeText("regions.txt", regions);
@@ -226,7 +194,7 @@ TEST_F(ToolTest, ProgressCounterEveryHundredRegions) {
 }
 
 TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   // Scale 0.5 (side 0), 1.2 (side 1), 1.4, huge, degenerate ellipse (infinite scale),
   // centre far outside, zero ellipse (scale infinite). A "nan" token would end
   // reading, like any other non-number.
@@ -261,7 +229,7 @@ TEST_F(ToolTest, DegenerateRegionsStillGiveOneAlignedLineEach) {
 }
 
 TEST_F(ToolTest, RegionFileWithoutRecordsWritesAnEmptyList) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", "1.0\n0\n");
   const ToolRun result = run({"2", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 0);
@@ -274,7 +242,7 @@ TEST_F(ToolTest, RegionFileWithoutRecordsWritesAnEmptyList) {
 // found when an empty file, a PNG given by mistake or region lines without their header
 // passed with status 0 and an empty output.
 TEST_F(ToolTest, FilesThatAreNotRegionFilesAreErrors) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   struct Case { const char* name; std::string content; };
   const Case cases[] = {
       {"empty", ""},
@@ -326,7 +294,7 @@ TEST_F(ToolTest, HelpAndWrongOptions) {
 }
 
 TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   writeText("broken.pgm", "P5\n4000000 4000000\n255\nxx");
   struct Case { const char* name; std::string image, regions, output, stdoutEnd, stderrHas; };
@@ -349,11 +317,11 @@ TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
     EXPECT_FALSE(fileExists(c.output + ".angle"));
   }
   // No temporary files are left behind either.
-  EXPECT_EQ(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()) == 0, false);
+  EXPECT_EQ(std::system(("ls '" + folder() + "' | grep -q tmp").c_str()) == 0, false);
 }
 
 TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   std::system(("mkdir -p '" + path("out.txt.angle") + "/x'").c_str());  // a folder in the way
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
@@ -366,7 +334,7 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
 // A folder or a FIFO given as any input file is not a file: the same failure as a
 // missing one, with nothing written. (A FIFO would block a reader that opened it.)
 TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   std::system(("mkdir '" + path("folder") + "' && mkfifo '" + path("fifo") + "'").c_str());
   struct Case { const char* name; std::string image, regions, stderrLine; };
@@ -404,7 +372,7 @@ TEST_F(ToolTest, BadImageMessageShape) {
 // --max-pixels refuses a larger image like an unreadable one; at the limit the output is
 // that of the classic form.
 TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
-  writeImage("image.pgm");  // 48 x 40 = 1920 pixels
+  writeDiscImage("image.pgm");  // 48 x 40 = 1920 pixels
   writeText("regions.txt", regionFile());
   const ToolRun refused =
       run({"--max-pixels", "1919", "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
@@ -425,7 +393,7 @@ TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
 // The angle file is put in place first; when the output file cannot follow (here a
 // folder stands at its name), the angle file is taken back and nothing is left.
 TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   std::system(("mkdir -p '" + path("out.txt") + "/keep'").c_str());
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
@@ -435,7 +403,7 @@ TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
       << result.err;
   EXPECT_FALSE(fileExists(path("out.txt.angle")));
   EXPECT_TRUE(fileExists(path("out.txt/keep")));
-  EXPECT_NE(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()), 0);
+  EXPECT_NE(std::system(("ls '" + folder() + "' | grep -q tmp").c_str()), 0);
 }
 
 // Distinct channel values: the colour image is described through the truncated mean
@@ -465,7 +433,7 @@ TEST_F(ToolTest, ColourImageWithDistinctChannelsUsesTheTruncatedMean) {
 
 TEST_F(ToolTest, ColourImageIsDescribedThroughItsGreyMean) {
   // A PPM whose channels average to the PGM's values gives identical output.
-  writeImage("image.pgm");
+  writeDiscImage("image.pgm");
   const std::string grey = readFile(path("image.pgm"));
   const std::size_t header = grey.find("255\n") + 4;
   std::ofstream ppm(path("image.ppm"), std::ios::binary);

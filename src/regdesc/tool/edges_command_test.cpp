@@ -19,19 +19,8 @@
 namespace regdesc {
 namespace {
 
-class EdgesCommandTest : public testing::Test {
+class EdgesCommandTest : public ToolFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_edges_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
-
   // A 40 x 40 grey PGM whose samples are value(row, column).
   template <typename Value>
   void writeImage(const std::string& name, Value value) const {
@@ -40,8 +29,6 @@ class EdgesCommandTest : public testing::Test {
     for (int r = 0; r < 40; ++r)
       for (int c = 0; c < 40; ++c) out.put(static_cast<char>(value(r, c)));
   }
-
-  std::string dir_;
 };
 
 TEST_F(EdgesCommandTest, VerticalStepGivesOneExactRecordAndItsEdgeImage) {
@@ -168,7 +155,7 @@ TEST_F(EdgesCommandTest, UnwritableOutputLeavesNoFile) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "error: cannot write " + path("missing_folder/out.txt") + "\n");
   EXPECT_FALSE(fileExists(path("edges.png")));
-  EXPECT_EQ(std::system(("ls '" + dir_ + "' | grep -q tmp").c_str()) == 0, false);
+  EXPECT_EQ(std::system(("ls '" + folder() + "' | grep -q tmp").c_str()) == 0, false);
 }
 
 }  // namespace

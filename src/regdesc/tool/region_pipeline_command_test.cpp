@@ -28,20 +28,13 @@ const char* const region_lines =
     "32 28 1e-14 0 1e-14\n"
     "-90000 28 0.02 0 0.02\n";
 
-class RegionPipelineTest : public testing::Test {
+class RegionPipelineTest : public ToolFolderTest {
  protected:
   void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_pipeline_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    FreshFolderTest::SetUp();
     writeImage();
     std::ofstream(path("r.regions")) << region_lines;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir_); }
 
   // A grey PGM with a bright disc, a ramp and ripples: regions find real orientations.
   void writeImage() const {
@@ -90,8 +83,6 @@ class RegionPipelineTest : public testing::Test {
     deleteDescriptors(records);
     deleteDescriptors(regions);
   }
-
-  std::string dir_;
 };
 
 struct RoadCase {

@@ -22,27 +22,17 @@ namespace regdesc {
 namespace {
 
 // A folder of its own for every test, also the tool's working directory.
-class SegmentsCommandTest : public testing::Test {
+class SegmentsCommandTest : public ToolFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = testing::TempDir() + "regdesc_segments_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   ToolRun run(const std::vector<std::string>& args) const {
     std::vector<std::string> words = {"segments"};
     words.insert(words.end(), args.begin(), args.end());
-    return runTool(words, dir_);
+    return runTool(words, folder());
   }
 
   std::set<std::string> files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
       names.insert(entry.path().filename().string());
     return names;
   }
@@ -60,8 +50,6 @@ class SegmentsCommandTest : public testing::Test {
       }
     }
   }
-
-  std::string dir_;
 };
 
 // The records the library makes for the image with the given settings, written as the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,9 @@ inline std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+struct ToolRun;
+ToolRun runTool(const std::vector<std::string>& args, const std::string& dir);
+
 struct ToolRun {
   int status = -1;
   std::string out, err;
@@ -71,5 +76,28 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::string& 
   std::remove(err.c_str());
   return result;
 }
+
+// A fresh folder per test for end-to-end runs of the tool, which runs there so that
+// relative names resolve in it.
+class ToolFolderTest : public FreshFolderTest {
+ protected:
+  std::string folder() const { return dir_.string(); }
+  ToolRun run(const std::vector<std::string>& args) const { return runTool(args, folder()); }
+  void writeText(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  // A grey PGM with a bright disc and a ramp: regions find real orientations.
+  void writeDiscImage(const std::string& name, int width = 48, int height = 40) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    for (int r = 0; r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        const double d = std::hypot(c - 20.0, r - 18.0);
+        const int v = static_cast<int>(3 * c + r + (d < 9 ? 120 : 0) + 30 * std::sin(r * 0.7) + 40);
+        out.put(static_cast<char>(std::min(255, std::max(0, v))));
+      }
+    }
+  }
+};
 
 }  // namespace regdesc
