@@ -15,9 +15,10 @@
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -308,7 +309,7 @@ TEST_F(AffinePipelineTest, EveryRoadGivesTheRecordsOfNormalizeAffine) {
   initPatchMask(normalised_patch_side);
   for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
     SCOPED_TRACE(l);
-    capSimdLevel(static_cast<SimdLevel>(l));
+    const test::ScopedSimdLevel cap(static_cast<SimdLevel>(l));
     for (FeatureDescriptor* r : regions) {
       ImageContent patch(21, 21, "float", 0.0f), expectedPatch(21, 21, "float", 0.0f);
       FeatureList got, expected;
@@ -331,7 +332,6 @@ TEST_F(AffinePipelineTest, EveryRoadGivesTheRecordsOfNormalizeAffine) {
       deleteDescriptors(expected);
     }
   }
-  capSimdLevel(SimdLevel::avx512);
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <regdesc/filters/gradient.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/edges/label_classes.h>
 

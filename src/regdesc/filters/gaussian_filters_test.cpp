@@ -8,7 +8,7 @@
 #include <string>
 
 #include <regdesc/filters/gaussian_kernels.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {
