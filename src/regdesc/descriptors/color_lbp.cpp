@@ -43,12 +43,19 @@ ClbpWindow clbpWindow(long long cx, long long cy, long long R, long long width, 
 
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
                      Params* params, ClbpCounting counting, std::ostream& messages) {
-  if (params == nullptr) return;
-  if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return;
+  if (!tryExtractColorLBP(colour, grey, regions, params, counting, messages))
+    std::exit(image_error_status);
+}
+
+bool tryExtractColorLBP(ImageContent* colour, ImageContent* grey,
+                        std::vector<FeatureDescriptor*>& regions, Params* params,
+                        ClbpCounting counting, std::ostream& messages) {
+  if (params == nullptr) return true;
+  if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return true;
   if (colour != nullptr && colour->bufferType == BUF_UCHAR) colour->toCOLOR();
   if (!imagesUsable(colour, grey)) {
     messages << "extractColorLBP image error " << std::endl;
-    std::exit(image_error_status);
+    return false;
   }
   const float maxScale = static_cast<float>(params->getValue("max_clbp_scale.float"));
   messages << "computing color lbp... " << std::flush;
@@ -86,6 +93,7 @@ void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<Featu
     regions.push_back(record);
   }
   messages << added.size() << std::endl;
+  return true;
 }
 
 }  // namespace regdesc

@@ -282,5 +282,45 @@ TEST(BinFeatures, StreamFormsLeaveTheStreamOpen) {
   expectSameRecord(*loaded.list[0], *saved.list[0]);
 }
 
+// Where the file forms end the process, the try forms print the same line and return
+// false, leaving the list alone.
+TEST(TryBinFeatures, UnopenableFilesReturnFalse) {
+  Records records;
+  records.list.push_back(makeRecord(1, 4));
+  const std::string missing = test::unopenablePath();
+  const test::TempFolder folder;
+  const std::string folderPath = folder.path().string();
+  struct Case { const char* name; std::string path; };
+  const Case cases[] = {{"missing_folder", missing}, {"folder", folderPath}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tryLoadBinFeatures(c.path.c_str(), records.list));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Loading features from " + c.path + "... error opening " + c.path + "\n");
+    ASSERT_EQ(records.list.size(), 1u);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(trySaveBinFeatures(records.list, missing.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Saving 1 features of 4 dim in " + missing + "... error opening " + missing + "\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(trySaveBinFeatures(records.list, "/dev/full"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Saving 1 features of 4 dim in /dev/full... error writing /dev/full\n");
+}
+
+TEST(TryBinFeatures, WrittenFileReadsBack) {
+  Records saved, loaded;
+  saved.list.push_back(makeRecord(2, 3));
+  test::TempFile file;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(trySaveBinFeatures(saved.list, file.path()));
+  EXPECT_TRUE(tryLoadBinFeatures(file.path(), loaded.list));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(loaded.list.size(), 1u);
+  expectSameRecord(*loaded.list[0], *saved.list[0]);
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -177,5 +177,27 @@ TEST(SavePCAVectorsDeathTest, UnwritableFileEndsTheProcessWithStatusOne) {
       testing::ExitedWithCode(1), "Saving error \n");
 }
 
+// Where savePCAVectors ends the process, trySavePCAVectors prints the same lines and
+// returns false; a written file gives true.
+TEST(TrySavePCAVectors, UnwritableFileReturnsFalse) {
+  const float values[] = {1};
+  const std::string path = test::unopenablePath();
+  struct Case { const char* name; std::string path; std::string output; };
+  const Case cases[] = {
+      {"missing_folder", path, "Saving pca vectors in " + path + "\nSaving error \n"},
+      {"full_device", "/dev/full", "Saving pca vectors in /dev/full\nSaving error \n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(trySavePCAVectors(c.path.c_str(), values, values, 1, values, 1, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+  }
+  test::TempFile file;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(trySavePCAVectors(file.path(), values, values, 1, values, 1, 1));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file.contents(), "1\n1\n1\n1\n1\n1\n");
+}
+
 }  // namespace
 }  // namespace regdesc
