@@ -43,14 +43,14 @@ void warnSkipped(std::ostream& warnings, float x, float y, float s, const char* 
 // A record for region at angle whose descriptor is zeros of the length describe gives: the
 // computation runs on a flat patch so that length and type come out as for any other
 // record, then the values are cleared.
-FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describe,
-                              FeatureDescriptor* region, float angle) {
+FeatureDescriptor* zeroRecord(ImageContent* patch, const MaskedPatchDescriber& describe,
+                              FeatureDescriptor* region, float angle, const ImageContent& mask) {
   auto* record = new FeatureDescriptor();
   record->copy(region);
   record->setAngle(angle);
   if (patch != nullptr && patch->bufferType == BUF_FLOAT) {
     patch->set(flat_patch_value);
-    describe(patch, record);
+    describe(patch, record, mask);
   }
   if (record->vec != nullptr) {
     for (int i = 0; i < record->getSize(); ++i) record->vec[i] = 0.0f;
@@ -58,9 +58,16 @@ FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describ
   return record;
 }
 
-PatchDescriber dispatchFor(int code) {
-  return [code](ImageContent* patch, FeatureDescriptor* record) {
-    compDesc(patch, record, static_cast<unsigned>(code));
+MaskedPatchDescriber dispatchFor(int code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask) {
+    compDesc(patch, record, static_cast<unsigned>(code), mask);
+  };
+}
+
+// A describer that reads the calling thread's patch_mask itself, in the masked form.
+MaskedPatchDescriber ignoringMask(const PatchDescriber& describe) {
+  return [&describe](ImageContent* patch, FeatureDescriptor* record, const ImageContent&) {
+    describe(patch, record);
   };
 }
 
@@ -141,14 +148,14 @@ using PatchFiller = std::function<void(float degrees)>;
 
 // The inner computation of a region on its normalised image, reached through fill.
 void describeNormalised(const PatchFiller& fill, ImageContent* patch,
-                        const PatchDescriber& describe, FeatureDescriptor* region,
-                        std::vector<FeatureDescriptor*>& out) {
+                        const MaskedPatchDescriber& describe, FeatureDescriptor* region,
+                        std::vector<FeatureDescriptor*>& out, const ImageContent& mask) {
   const float theta = region->getAngle();
   if (angleIsGiven(theta)) {
-    normalize(patch, 0, 0, 0);
+    normalize(patch, mask);
     auto* record = new FeatureDescriptor();
     record->copy(region);
-    describe(patch, record);
+    describe(patch, record, mask);
     out.push_back(record);
     return;
   }
@@ -164,18 +171,18 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
   orientation->set(0.0f);
   std::vector<float> angles;
   gradAngle(patch, magnitude.get(), orientation.get());
-  computeHistAngle(magnitude.get(), orientation.get(), angles);
+  computeHistAngle(magnitude.get(), orientation.get(), angles, mask);
   if (angles.empty()) angles.push_back(0.0f);
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
     // the patch.
     const float degrees = static_cast<float>((-180.0f * angle) / std::numbers::pi);
     fill(degrees);
-    normalize(patch, 0, 0, 0);
+    normalize(patch, mask);
     auto* record = new FeatureDescriptor();
     record->copy(region);
     record->setAngle(angle);
-    describe(patch, record);
+    describe(patch, record, mask);
     out.push_back(record);
   }
 }
@@ -201,8 +208,9 @@ RegionWork& regionWork() {
 // The region through working memory: the same samples as normalizeAffine's image and
 // the same records as the inner computeAffineDescriptor on it.
 void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const NormalisationPlan& plan,
-                             float x, float y, const PatchDescriber& describe,
-                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
+                             float x, float y, const MaskedPatchDescriber& describe,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             const ImageContent& mask) {
   RegionWork& w = regionWork();
   const std::size_t n = static_cast<std::size_t>(plan.n);
   if (w.plane.size() < n * n) {
@@ -228,7 +236,7 @@ void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const Nor
                    patch->floatGray, patch->width, patch->height);
   };
   fill(0.0f);
-  describeNormalised(fill, patch, describe, region, out);
+  describeNormalised(fill, patch, describe, region, out, mask);
 }
 
 // normalizeAffine for a region already planned: a new normalised image, the patch and
@@ -251,10 +259,30 @@ ImageContent* normaliseAsPlanned(ImageContent* image, float x, float y,
   return normalised;
 }
 
+// The inner computeAffineDescriptor.
+void describeNormalisedImage(ImageContent* normalised, ImageContent* patch, float step,
+                             const MaskedPatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, const ImageContent& mask) {
+  if (region == nullptr) return;
+  const float theta = region->getAngle();
+  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f, mask));
+    return;
+  }
+  const float centreX = static_cast<float>(normalised->width / 2);
+  const float centreY = static_cast<float>(normalised->height / 2);
+  const float zoom = 1.0f / step;
+  describeNormalised(
+      [&](float degrees) {
+        patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
+      },
+      patch, describe, region, out, mask);
+}
+
 // The outer computeAffineDescriptor with its warning lines sent to warnings.
-void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+void describeRegion(ImageContent* image, ImageContent* patch, const MaskedPatchDescriber& describe,
                     FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
-                    std::ostream& warnings) {
+                    std::ostream& warnings, const ImageContent& mask) {
   if (region == nullptr) return;
   const float x = region->getX(), y = region->getY();
   NormalisationPlan plan;
@@ -263,14 +291,14 @@ void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescrib
                         region->getMi12(), region->getMi21(), region->getMi22(), patch, factor,
                         plan, warnings);
   if (planned && plan.n * plan.n <= reused_plane_samples) {
-    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out);
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out, mask);
     return;
   }
   // Large regions get an image of their own; unplannable ones (their line is printed)
   // get zero records.
   float step = 1.0f;
   ImageContent* normalised = planned ? normaliseAsPlanned(image, x, y, plan, patch, step) : nullptr;
-  computeAffineDescriptor(normalised, patch, step, describe, region, out);
+  describeNormalisedImage(normalised, patch, step, describe, region, out, mask);
   delete normalised;
 }
 
@@ -288,50 +316,39 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
 
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             float factor, const ImageContent& mask) {
+  describeRegion(image, patch, dispatchFor(code), region, out, factor, std::cerr, mask);
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                              float factor) {
-  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
+  computeAffineDescriptor(image, patch, code, region, out, factor, *patch_mask);
 }
 
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out, float factor) {
-  describeRegion(image, patch, describe, region, out, factor, std::cerr);
+  describeRegion(image, patch, ignoringMask(describe), region, out, factor, std::cerr,
+                 *patch_mask);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             const ImageContent& mask) {
+  describeNormalisedImage(normalised, patch, step, dispatchFor(code), region, out, mask);
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
-  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
+  computeAffineDescriptor(normalised, patch, step, code, region, out, *patch_mask);
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out) {
-  if (region == nullptr) return;
-  const float theta = region->getAngle();
-  if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
-    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
-    return;
-  }
-  const float centreX = static_cast<float>(normalised->width / 2);
-  const float centreY = static_cast<float>(normalised->height / 2);
-  const float zoom = 1.0f / step;
-  describeNormalised(
-      [&](float degrees) {
-        patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
-      },
-      patch, describe, region, out);
-}
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              int code, float factor) {
-  computeAffineDescriptors(image, regions, dispatchFor(code), factor);
-}
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
-  computeAffineDescriptors(image, regions, describe, factor, regionOfRecord, progress, 1,
-                           std::cerr);
+  describeNormalisedImage(normalised, patch, step, ignoringMask(describe), region, out,
+                          *patch_mask);
 }
 
 namespace {
@@ -346,20 +363,26 @@ struct GroupRecords {
 // Regions a thread takes at a time: small enough to share out unequal regions evenly.
 constexpr std::size_t regions_per_group = 16;
 
-}  // namespace
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
-                              int threads, std::ostream& warnings) {
-  initPatchMask(normalised_patch_side);
+// The region loop. With a mask, every region on every thread is weighted by it; without
+// one, each thread (the calling one and every worker) refills its own patch_mask with
+// initPatchMask(21) and uses that.
+void describeRegions(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                     const MaskedPatchDescriber& describe, float factor,
+                     std::vector<std::size_t>* regionOfRecord, std::ostream& progress, int threads,
+                     std::ostream& warnings, const ImageContent* givenMask) {
+  const auto threadMask = [givenMask]() -> const ImageContent& {
+    if (givenMask != nullptr) return *givenMask;
+    initPatchMask(normalised_patch_side);
+    return *patch_mask;
+  };
+  const ImageContent& callerMask = threadMask();
   std::vector<FeatureDescriptor*> result;
   result.reserve(regions.size());
   if (regionOfRecord != nullptr) regionOfRecord->clear();
   if (threads <= 1 || regions.size() <= regions_per_group) {
     ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
     for (std::size_t i = 0; i < regions.size(); ++i) {
-      describeRegion(image, &patch, describe, regions[i], result, factor, warnings);
+      describeRegion(image, &patch, describe, regions[i], result, factor, warnings, callerMask);
       if (regionOfRecord != nullptr) regionOfRecord->resize(result.size(), i);
       if (i % progress_interval == 0) {
         progress << "\rdescriptor " << i << " of " << regions.size() << "    " << std::flush;
@@ -380,13 +403,14 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
     });
     runParallelTasks(threads, count, [&](std::size_t g) {
       // Every thread has a patch mask of its own: set it up as on the calling thread.
-      initPatchMask(normalised_patch_side);
+      const ImageContent& mask = threadMask();
       ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
       GroupRecords& group = groups[g];
       std::ostringstream groupWarnings;
       const std::size_t last = std::min((g + 1) * regions_per_group, regions.size());
       for (std::size_t i = g * regions_per_group; i < last; ++i) {
-        describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
+        describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings,
+                       mask);
         group.regionOfRecord.resize(group.records.size(), i);
       }
       group.warnings = groupWarnings.str();
@@ -403,9 +427,52 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
   progress << regions.size() << std::endl;
 }
 
+}  // namespace
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor) {
+  describeRegions(image, regions, dispatchFor(code), factor, nullptr, std::cout, 1, std::cerr,
+                  nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor, const ImageContent& mask) {
+  describeRegions(image, regions, dispatchFor(code), factor, nullptr, std::cout, 1, std::cerr,
+                  &mask);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
+  describeRegions(image, regions, ignoringMask(describe), factor, regionOfRecord, progress, 1,
+                  std::cerr, nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
+                              int threads, std::ostream& warnings) {
+  describeRegions(image, regions, ignoringMask(describe), factor, regionOfRecord, progress,
+                  threads, warnings, nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const MaskedPatchDescriber& describe, const ImageContent& mask,
+                              float factor, std::vector<std::size_t>* regionOfRecord,
+                              std::ostream& progress, int threads, std::ostream& warnings) {
+  describeRegions(image, regions, describe, factor, regionOfRecord, progress, threads, warnings,
+                  &mask);
+}
+
 void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
                        FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                        int noRotation) {
+  computeDescriptor(dx, dy, code, region, out, noRotation, *patch_mask);
+}
+
+void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
+                       FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                       int noRotation, const ImageContent& mask) {
   if (region == nullptr || dx == nullptr || dx->bufferType != BUF_FLOAT) return;
   ImageContent magnitude(dx->height, dx->width, "float", 0.0f);
   ImageContent orientation(dx->height, dx->width, "float", 0.0f);
@@ -414,13 +481,13 @@ void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
   if (noRotation != 0) {
     angles.push_back(0.0f);
   } else {
-    computeHistAngle(&magnitude, &orientation, angles);
+    computeHistAngle(&magnitude, &orientation, angles, mask);
   }
   for (const float angle : angles) {
     auto* record = new FeatureDescriptor();
     record->copy(region);
     record->setAngle(angle);
-    compDesc(dx, dy, &magnitude, &orientation, record, code);
+    compDesc(dx, dy, &magnitude, &orientation, record, code, mask);
     out.push_back(record);
   }
 }

@@ -469,14 +469,19 @@ void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitu
 
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
                       std::vector<float>& angles) {
+  computeHistAngle(magnitude, orientation, angles, *patch_mask);
+}
+
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles, const ImageContent& mask) {
   if (!validPair(magnitude, orientation)) return;
   float hist[orientation_bins] = {};
-  const unsigned rows = std::min(magnitude->height, patch_mask->height);
-  const unsigned columns = std::min(magnitude->width, patch_mask->width);
+  const unsigned rows = std::min(magnitude->height, mask.height);
+  const unsigned columns = std::min(magnitude->width, mask.width);
   for (unsigned r = 1; r + 1 < rows; ++r) {
     for (unsigned c = 1; c + 1 < columns; ++c) {
       const float m = magnitude->floatGray[r][c];
-      const float w = patch_mask->floatGray[r][c];
+      const float w = mask.floatGray[r][c];
       if (m > 1 && w > 0) vote(hist, orientation->floatGray[r][c], m, w);
     }
   }

@@ -36,8 +36,12 @@ void orientationPositionRows(const ImageContent& orientation, ImageContent& posi
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
                                  ImageContent* positions, std::vector<float>& angles);
 
-// Appends the dominant angles of a normalised patch (the size of patch_mask), all
-// samples but the outermost rows and columns voting with the mask as weight.
+// Appends the dominant angles of a normalised patch (the size of mask), all samples but
+// the outermost rows and columns voting with the mask (indexed [row][column] like the
+// patch) as weight; samples beyond the mask do not vote.
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles, const ImageContent& mask);
+// The same with the calling thread's patch_mask.
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
                       std::vector<float>& angles);
 
