@@ -6,7 +6,6 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
+#include <regdesc/support/angles.h>
 #include <regdesc/support/in_order_completion.h>
 #include <regdesc/support/parallel_tasks.h>
 
@@ -30,7 +30,7 @@ constexpr float flat_patch_value = 128.0f;  // what normalize makes of a flat pa
 // compared in double. The default angle_unset, and +-pi themselves, ask for estimation.
 inline bool angleIsGiven(float angle) {
   const double a = angle;
-  return -std::numbers::pi < a && a < std::numbers::pi;
+  return -angle_pi < a && a < angle_pi;
 }
 
 inline bool finite(float v) { return std::isfinite(v); }
@@ -176,7 +176,7 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
     // the patch.
-    const float degrees = static_cast<float>((-180.0f * angle) / std::numbers::pi);
+    const float degrees = static_cast<float>((-180.0f * angle) / angle_pi);
     fill(degrees);
     normalize(patch, mask);
     auto* record = new FeatureDescriptor();

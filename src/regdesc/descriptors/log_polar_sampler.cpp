@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
 
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/filters/filter_images.h>
@@ -49,7 +48,7 @@ void KeyLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation
       const float rho = std::sqrt(static_cast<float>(dx * dx + dy * dy));
       const float q = static_cast<float>(ringBins) * std::log(1.0f + rho / static_cast<float>(R));
       if (!(q > -1 && q < ringBins)) continue;
-      const float p = static_cast<float>((phi + std::numbers::pi) * sectorFactor);
+      const float p = static_cast<float>((phi + angle_pi) * sectorFactor);
       if (!(p > -1 && p < sectorBins)) continue;
       AddLogPolSample(vec, weight, orientation, angle, R + dy, R + dx, q, p, q, p, oriBins,
                       ringBins, sectorBins, mask);

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int log_polar_cell_stride = 8;
-constexpr double log_polar_full_circle = 6.2831853072;
+constexpr double log_polar_full_circle = rounded_full_turn;
 
 // Accumulates the histogram of the centred square patch weight (half side R = width / 2)
 // into vec, which the caller has zeroed: ring position ringBins ln(1 + rho / R), sector

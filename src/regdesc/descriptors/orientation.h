@@ -7,11 +7,12 @@
 #include <vector>
 
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int orientation_bins = 36;
-constexpr float orientation_full_circle = 6.2831853072f;
+constexpr float orientation_full_circle = rounded_full_turn_float;
 
 // Appends the dominant angles of the circular neighbourhood of column x, row y of the
 // whole-image gradient images. Samples vote with their magnitude when it is above 1,

@@ -2,7 +2,6 @@
 #include <regdesc/descriptors/shape_context.h>
 
 #include <iostream>
-#include <numbers>
 
 #include <regdesc/descriptors/log_polar_sampler.h>
 #include <regdesc/descriptors/patch_mask.h>
@@ -10,6 +9,7 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gradient.h>
+#include <regdesc/support/angles.h>
 #include <regdesc/edges/canny_edges.h>
 
 namespace regdesc {
@@ -81,7 +81,7 @@ void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
   if (record == nullptr || !isFloatImage(gx)) return;
   float angle = record->getAngle();
   const double given = angle;  // compared in double, like the pipeline's angle test
-  if (!(given >= -std::numbers::pi && given <= std::numbers::pi)) angle = 0;
+  if (!(given >= -angle_pi && given <= angle_pi)) angle = 0;
   record->allocVec(shape_log_polar_length);
   {
     ImageContent edges(gx->height, gx->width, "float", 0.0f);

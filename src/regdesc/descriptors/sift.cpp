@@ -21,15 +21,6 @@ inline int floorIndex(float v) {
   return v < 0 ? static_cast<int>(static_cast<double>(v) - 1.0) : static_cast<int>(v);
 }
 
-// Brings o into [0, range] by whole turns. Far-off values (a wild angle) are reduced
-// with fmod first so the loops stay short; ordinary values take the loops alone.
-inline float wrapOrientation(float o, float range) {
-  if (std::fabs(o) > 64 * range) o = std::fmod(o, range);
-  while (o > range) o -= range;
-  while (o < 0) o += range;
-  return o;
-}
-
 // KeySample's loop in its general form: any grid, any angle.
 void sampleAnyGrid(float* vec, const SiftWindow& window, float angle, int oriBins, int indexSize,
                    float range) {
@@ -63,9 +54,8 @@ bool hasSamples(const SiftWindow& window) {
 // The fast sampler covers the SIFT grid at angles within [-pi, pi], where a relative
 // orientation needs at most one turn added.
 bool fastGridApplies(float angle, int oriBins, int indexSize, float range) {
-  const float pi = static_cast<float>(M_PI);
   return oriBins == sift_ori_bins && indexSize == sift_index_size && range == sift_range &&
-         angle >= -pi && angle <= pi;
+         angle >= -angle_pi_float && angle <= angle_pi_float;
 }
 
 // A patch of as many samples as the mask is weighted by it. The mask is indexed like

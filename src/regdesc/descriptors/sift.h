@@ -6,13 +6,14 @@
 
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int sift_index_size = 4;  // 4 x 4 spatial cells
 constexpr int sift_ori_bins = 8;    // 45 degrees each
 constexpr int sift_length = sift_index_size * sift_index_size * sift_ori_bins;  // 128
-constexpr float sift_range = static_cast<float>(2 * 3.14159265358979323846);    // 2 pi as float
+constexpr float sift_range = full_turn_float;  // 2 pi as float
 constexpr float sift_clip = 0.2f;     // cap on any element after the first normalisation
 constexpr double sift_quantum = 512.0;  // quantisation factor, results limited to 255
 
