@@ -391,8 +391,9 @@ void describeColorRegions(ImageContent& colour, const std::vector<RegionEllipse>
   joinGroups(groups, described);
 }
 
-// Colour LBP histograms of the whole list at once: the windows share their codes.
-void describeColorLbp(ImageContent& colour, const std::vector<RegionEllipse>& regions,
+// Colour LBP histograms of the whole list at once: the windows share their codes. False
+// when the images cannot be used.
+bool describeColorLbp(ImageContent& colour, const std::vector<RegionEllipse>& regions,
                       const DescribeOptions& options, DescribedRegions& described,
                       std::ostream& messages) {
   ImageContent grey;
@@ -418,7 +419,11 @@ void describeColorLbp(ImageContent& colour, const std::vector<RegionEllipse>& re
   }
   const std::size_t first = records.size();
   std::vector<std::size_t> recordOfRow;
-  extractColorLBP(&colour, &grey, records, &params, ClbpCounting::automatic, messages, &recordOfRow);
+  if (!tryExtractColorLBP(&colour, &grey, records, &params, ClbpCounting::automatic, messages,
+                          &recordOfRow)) {
+    deleteDescriptors(records);
+    return false;
+  }
   described.length = clbp_length;
   described.quantised = true;
   GroupRows rows;
@@ -432,6 +437,7 @@ void describeColorLbp(ImageContent& colour, const std::vector<RegionEllipse>& re
   described.warnings.clear();
   joinGroups(groups, described);
   described.warnings = std::move(warnings);
+  return true;
 }
 
 }  // namespace
@@ -471,7 +477,10 @@ bool describeRegions(ImageContent& image, const std::vector<RegionEllipse>& regi
     }
     if (descriptor.typeBit == DCLBP) {
       // Colour LBP prints its own progress on messages.
-      describeColorLbp(image, regions, chosen, described, messages);
+      if (!describeColorLbp(image, regions, chosen, described, messages)) {
+        error = "colour LBP cannot use the image";
+        return false;
+      }
     } else {
       describeColorRegions(image, regions, chosen, described, done);
     }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/image/affine_resampling.h>
+#include <regdesc/support/angles.h>
 #include <regdesc/support/ordered_groups.h>
 
 namespace regdesc {
@@ -29,7 +29,7 @@ constexpr float flat_patch_value = 128.0f;  // what normalize makes of a flat pa
 // compared in double. The default angle_unset, and +-pi themselves, ask for estimation.
 inline bool angleIsGiven(float angle) {
   const double a = angle;
-  return -std::numbers::pi < a && a < std::numbers::pi;
+  return -angle_pi < a && a < angle_pi;
 }
 
 inline bool finite(float v) { return std::isfinite(v); }
@@ -42,14 +42,14 @@ void warnSkipped(std::ostream& warnings, float x, float y, float s, const char* 
 // A record for region at angle whose descriptor is zeros of the length describe gives: the
 // computation runs on a flat patch so that length and type come out as for any other
 // record, then the values are cleared.
-FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describe,
-                              FeatureDescriptor* region, float angle) {
+FeatureDescriptor* zeroRecord(ImageContent* patch, const MaskedPatchDescriber& describe,
+                              FeatureDescriptor* region, float angle, const ImageContent& mask) {
   auto* record = new FeatureDescriptor();
   record->copy(region);
   record->setAngle(angle);
   if (patch != nullptr && patch->bufferType == BUF_FLOAT) {
     patch->set(flat_patch_value);
-    describe(patch, record);
+    describe(patch, record, mask);
   }
   if (record->vec != nullptr) {
     for (int i = 0; i < record->getSize(); ++i) record->vec[i] = 0.0f;
@@ -57,9 +57,16 @@ FeatureDescriptor* zeroRecord(ImageContent* patch, const PatchDescriber& describ
   return record;
 }
 
-PatchDescriber dispatchFor(int code) {
-  return [code](ImageContent* patch, FeatureDescriptor* record) {
-    compDesc(patch, record, static_cast<unsigned>(code));
+MaskedPatchDescriber dispatchFor(int code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask) {
+    compDesc(patch, record, static_cast<unsigned>(code), mask);
+  };
+}
+
+// A describer that reads the calling thread's patch_mask itself, in the masked form.
+MaskedPatchDescriber ignoringMask(const PatchDescriber& describe) {
+  return [&describe](ImageContent* patch, FeatureDescriptor* record, const ImageContent&) {
+    describe(patch, record);
   };
 }
 
@@ -153,14 +160,15 @@ using PatchFiller = std::function<void(float degrees)>;
 // The inner computation of a region on its normalised image, reached through fill.
 // At most maxOrientations records when the orientations are estimated (0: every one).
 void describeNormalised(const PatchFiller& fill, ImageContent* patch,
-                        const PatchDescriber& describe, FeatureDescriptor* region,
-                        std::vector<FeatureDescriptor*>& out, std::size_t maxOrientations = 0) {
+                        const MaskedPatchDescriber& describe, FeatureDescriptor* region,
+                        std::vector<FeatureDescriptor*>& out, const ImageContent& mask,
+                        std::size_t maxOrientations) {
   const float theta = region->getAngle();
   if (angleIsGiven(theta)) {
-    normalize(patch, 0, 0, 0);
+    normalize(patch, mask);
     auto* record = new FeatureDescriptor();
     record->copy(region);
-    describe(patch, record);
+    describe(patch, record, mask);
     out.push_back(record);
     return;
   }
@@ -176,19 +184,19 @@ void describeNormalised(const PatchFiller& fill, ImageContent* patch,
   orientation->set(0.0f);
   std::vector<float> angles;
   gradAngle(patch, magnitude.get(), orientation.get());
-  computeHistAngle(magnitude.get(), orientation.get(), angles);
+  computeHistAngle(magnitude.get(), orientation.get(), angles, mask);
   if (angles.empty()) angles.push_back(0.0f);
   if (maxOrientations > 0 && angles.size() > maxOrientations) angles.resize(maxOrientations);
   for (const float angle : angles) {
     // The product in float, the division by pi in double: both roundings are part of
     // the patch.
-    const float degrees = static_cast<float>((-180.0f * angle) / std::numbers::pi);
+    const float degrees = static_cast<float>((-180.0f * angle) / angle_pi);
     fill(degrees);
-    normalize(patch, 0, 0, 0);
+    normalize(patch, mask);
     auto* record = new FeatureDescriptor();
     record->copy(region);
     record->setAngle(angle);
-    describe(patch, record);
+    describe(patch, record, mask);
     out.push_back(record);
   }
 }
@@ -214,9 +222,9 @@ RegionWork& regionWork() {
 // The region through working memory: the same samples as normalizeAffine's image and
 // the same records as the inner computeAffineDescriptor on it.
 void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const NormalisationPlan& plan,
-                             float x, float y, const PatchDescriber& describe,
+                             float x, float y, const MaskedPatchDescriber& describe,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
-                             std::size_t maxOrientations) {
+                             const ImageContent& mask, std::size_t maxOrientations) {
   RegionWork& w = regionWork();
   const std::size_t n = static_cast<std::size_t>(plan.n);
   if (w.plane.size() < n * n) {
@@ -242,7 +250,7 @@ void describeInWorkingMemory(ImageContent* image, ImageContent* patch, const Nor
                    patch->floatGray, patch->width, patch->height);
   };
   fill(0.0f);
-  describeNormalised(fill, patch, describe, region, out, maxOrientations);
+  describeNormalised(fill, patch, describe, region, out, mask, maxOrientations);
 }
 
 // normalizeAffine for a region already planned: a new normalised image, the patch and
@@ -268,11 +276,13 @@ ImageContent* normaliseAsPlanned(ImageContent* image, float x, float y,
 // The inner computeAffineDescriptor: the region's records from its normalised image (null:
 // one record of zeros), at most maxOrientations of them (0: every orientation).
 void describeNormalisedImage(ImageContent* normalised, ImageContent* patch, float step,
-                             const PatchDescriber& describe, FeatureDescriptor* region,
-                             std::vector<FeatureDescriptor*>& out, std::size_t maxOrientations) {
+                             const MaskedPatchDescriber& describe, FeatureDescriptor* region,
+                             std::vector<FeatureDescriptor*>& out, const ImageContent& mask,
+                             std::size_t maxOrientations = 0) {
+  if (region == nullptr) return;
   const float theta = region->getAngle();
   if (normalised == nullptr || patch == nullptr || patch->bufferType != BUF_FLOAT) {
-    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f));
+    out.push_back(zeroRecord(patch, describe, region, angleIsGiven(theta) ? theta : 0.0f, mask));
     return;
   }
   const float centreX = static_cast<float>(normalised->width / 2);
@@ -282,36 +292,38 @@ void describeNormalisedImage(ImageContent* normalised, ImageContent* patch, floa
       [&](float degrees) {
         patch->interpolate(normalised, centreX, centreY, zoom, zoom, degrees);
       },
-      patch, describe, region, out, maxOrientations);
+      patch, describe, region, out, mask, maxOrientations);
 }
 
 // A region whose plan is made: described in working memory, or through an image of its
 // own when it is large. planned false: one zero record.
-void describePlanned(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+void describePlanned(ImageContent* image, ImageContent* patch, const MaskedPatchDescriber& describe,
                      FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
-                     bool planned, const NormalisationPlan& plan, std::size_t maxOrientations) {
+                     bool planned, const NormalisationPlan& plan, const ImageContent& mask,
+                     std::size_t maxOrientations) {
   const float x = region->getX(), y = region->getY();
   if (planned && plan.n * plan.n <= reused_plane_samples) {
-    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out, maxOrientations);
+    describeInWorkingMemory(image, patch, plan, x, y, describe, region, out, mask, maxOrientations);
     return;
   }
+  // Large regions get an image of their own; unplannable ones get zero records.
   float step = 1.0f;
   ImageContent* normalised = planned ? normaliseAsPlanned(image, x, y, plan, patch, step) : nullptr;
-  describeNormalisedImage(normalised, patch, step, describe, region, out, maxOrientations);
+  describeNormalisedImage(normalised, patch, step, describe, region, out, mask, maxOrientations);
   delete normalised;
 }
 
 // The outer computeAffineDescriptor with its warning lines sent to warnings.
-void describeRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
+void describeRegion(ImageContent* image, ImageContent* patch, const MaskedPatchDescriber& describe,
                     FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out, float factor,
-                    std::ostream& warnings) {
+                    std::ostream& warnings, const ImageContent& mask) {
   if (region == nullptr) return;
   NormalisationPlan plan;
   const bool planned =
       planNormalisation(image, region->getX(), region->getY(), region->getScale(),
                         region->getAngle(), region->getMi11(), region->getMi12(),
                         region->getMi21(), region->getMi22(), patch, factor, plan, warnings);
-  describePlanned(image, patch, describe, region, out, planned, plan, 0);
+  describePlanned(image, patch, describe, region, out, planned, plan, mask, 0);
 }
 
 }  // namespace
@@ -328,26 +340,39 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
 
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             float factor, const ImageContent& mask) {
+  describeRegion(image, patch, dispatchFor(code), region, out, factor, std::cerr, mask);
+}
+
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                              float factor) {
-  computeAffineDescriptor(image, patch, dispatchFor(code), region, out, factor);
+  computeAffineDescriptor(image, patch, code, region, out, factor, *patch_mask);
 }
 
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out, float factor) {
-  describeRegion(image, patch, describe, region, out, factor, std::cerr);
+  describeRegion(image, patch, ignoringMask(describe), region, out, factor, std::cerr,
+                 *patch_mask);
+}
+
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             const ImageContent& mask) {
+  describeNormalisedImage(normalised, patch, step, dispatchFor(code), region, out, mask);
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out) {
-  computeAffineDescriptor(normalised, patch, step, dispatchFor(code), region, out);
+  computeAffineDescriptor(normalised, patch, step, code, region, out, *patch_mask);
 }
 
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step,
                              const PatchDescriber& describe, FeatureDescriptor* region,
                              std::vector<FeatureDescriptor*>& out) {
-  if (region == nullptr) return;
-  describeNormalisedImage(normalised, patch, step, describe, region, out, 0);
+  describeNormalisedImage(normalised, patch, step, ignoringMask(describe), region, out,
+                          *patch_mask);
 }
 
 bool describeAffineRegion(ImageContent* image, ImageContent* patch, const PatchDescriber& describe,
@@ -366,20 +391,9 @@ bool describeAffineRegion(ImageContent* image, ImageContent* patch, const PatchD
                                 region->getMi21(), region->getMi22(), patch, factor, plan,
                                 problem);
   }
-  describePlanned(image, patch, describe, region, out, planned, plan, maxOrientations);
+  describePlanned(image, patch, ignoringMask(describe), region, out, planned, plan, *patch_mask,
+                  maxOrientations);
   return planned;
-}
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              int code, float factor) {
-  computeAffineDescriptors(image, regions, dispatchFor(code), factor);
-}
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
-  computeAffineDescriptors(image, regions, describe, factor, regionOfRecord, progress, 1,
-                           std::cerr);
 }
 
 namespace {
@@ -394,13 +408,19 @@ struct GroupRecords {
 // Regions a thread takes at a time: small enough to share out unequal regions evenly.
 constexpr std::size_t regions_per_group = 16;
 
-}  // namespace
-
-void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
-                              const PatchDescriber& describe, float factor,
-                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
-                              int threads, std::ostream& warnings) {
-  initPatchMask(normalised_patch_side);
+// The region loop. With a mask, every region on every thread is weighted by it; without
+// one, each thread (the calling one and every worker) refills its own patch_mask with
+// initPatchMask(21) and uses that.
+void describeRegions(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                     const MaskedPatchDescriber& describe, float factor,
+                     std::vector<std::size_t>* regionOfRecord, std::ostream& progress, int threads,
+                     std::ostream& warnings, const ImageContent* givenMask) {
+  const auto threadMask = [givenMask]() -> const ImageContent& {
+    if (givenMask != nullptr) return *givenMask;
+    initPatchMask(normalised_patch_side);
+    return *patch_mask;
+  };
+  threadMask();  // the calling thread's mask is set up even when there is no region
   std::vector<GroupRecords> groups(groupCount(regions.size(), regions_per_group));
   // The warnings and progress text of each group, in region order: one thread writes
   // a region's warning as the region is done, before that region's progress text.
@@ -408,12 +428,13 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
       threads, regions.size(), regions_per_group,
       [&](std::size_t g, std::size_t first, std::size_t last) {
         // Every thread has a patch mask of its own: set it up as on the calling thread.
-        initPatchMask(normalised_patch_side);
+        const ImageContent& mask = threadMask();
         ImageContent patch(normalised_patch_side, normalised_patch_side, "float", 0.0f);
         GroupRecords& group = groups[g];
         std::ostringstream groupWarnings;
         for (std::size_t i = first; i < last; ++i) {
-          describeRegion(image, &patch, describe, regions[i], group.records, factor, groupWarnings);
+          describeRegion(image, &patch, describe, regions[i], group.records, factor,
+                         groupWarnings, mask);
           group.regionOfRecord.resize(group.records.size(), i);
         }
         group.warnings = groupWarnings.str();
@@ -438,9 +459,52 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
   progress << regions.size() << std::endl;
 }
 
+}  // namespace
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor) {
+  describeRegions(image, regions, dispatchFor(code), factor, nullptr, std::cout, 1, std::cerr,
+                  nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor, const ImageContent& mask) {
+  describeRegions(image, regions, dispatchFor(code), factor, nullptr, std::cout, 1, std::cerr,
+                  &mask);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress) {
+  describeRegions(image, regions, ignoringMask(describe), factor, regionOfRecord, progress, 1,
+                  std::cerr, nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const PatchDescriber& describe, float factor,
+                              std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
+                              int threads, std::ostream& warnings) {
+  describeRegions(image, regions, ignoringMask(describe), factor, regionOfRecord, progress,
+                  threads, warnings, nullptr);
+}
+
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const MaskedPatchDescriber& describe, const ImageContent& mask,
+                              float factor, std::vector<std::size_t>* regionOfRecord,
+                              std::ostream& progress, int threads, std::ostream& warnings) {
+  describeRegions(image, regions, describe, factor, regionOfRecord, progress, threads, warnings,
+                  &mask);
+}
+
 void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
                        FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                        int noRotation) {
+  computeDescriptor(dx, dy, code, region, out, noRotation, *patch_mask);
+}
+
+void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
+                       FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                       int noRotation, const ImageContent& mask) {
   if (region == nullptr || dx == nullptr || dx->bufferType != BUF_FLOAT) return;
   ImageContent magnitude(dx->height, dx->width, "float", 0.0f);
   ImageContent orientation(dx->height, dx->width, "float", 0.0f);
@@ -449,13 +513,13 @@ void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
   if (noRotation != 0) {
     angles.push_back(0.0f);
   } else {
-    computeHistAngle(&magnitude, &orientation, angles);
+    computeHistAngle(&magnitude, &orientation, angles, mask);
   }
   for (const float angle : angles) {
     auto* record = new FeatureDescriptor();
     record->copy(region);
     record->setAngle(angle);
-    compDesc(dx, dy, &magnitude, &orientation, record, code);
+    compDesc(dx, dy, &magnitude, &orientation, record, code, mask);
     out.push_back(record);
   }
 }

@@ -39,14 +39,26 @@ ImageContent* normalizeAffine(ImageContent* image, float x, float y, float s, fl
                               ImageContent* patch, float factor);
 
 // A descriptor computation on a normalised 21 x 21 patch: fills the record's vector.
-// compDesc with a fixed code is one; descriptors outside the dispatch are others.
+// compDesc with a fixed code is one; descriptors outside the dispatch are others. A
+// PatchDescriber that weights samples reads the calling thread's patch_mask itself; a
+// MaskedPatchDescriber receives the mask the pipeline normalises the patch with.
 using PatchDescriber = std::function<void(ImageContent* patch, FeatureDescriptor* record)>;
+using MaskedPatchDescriber =
+    std::function<void(ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask)>;
+
+// Every form below that takes no mask reads the calling thread's patch_mask (the forms
+// over a list refill it first); the forms with a mask (a 21 x 21 float image indexed
+// [row][column] like the patch, see initPatchMask) use that one for the normalisation,
+// the orientation estimate and the descriptor, and leave patch_mask alone.
 
 // One region: normalizeAffine with the region's slots, then the inner form; the records
 // of a region that cannot be normalised carry zero descriptors.
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                              float factor);
+void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             float factor, const ImageContent& mask);
 
 // Appends one new record per orientation to out: the region's own angle when it lies
 // strictly inside (-pi, pi), else the dominant orientations of the patch (angle 0 when
@@ -54,6 +66,9 @@ void computeAffineDescriptor(ImageContent* image, ImageContent* patch, int code,
 // the normalised patch rotated by its angle. normalised null: one record, zeros.
 void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
                              FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out);
+void computeAffineDescriptor(ImageContent* normalised, ImageContent* patch, float step, int code,
+                             FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                             const ImageContent& mask);
 
 // The forms above with any patch computation in place of compDesc with a code.
 void computeAffineDescriptor(ImageContent* image, ImageContent* patch,
@@ -75,8 +90,12 @@ bool describeAffineRegion(ImageContent* image, ImageContent* patch, const PatchD
 // Every region of the list, in order; progress "\rdescriptor i of N    " every 100
 // regions, then the number of new records and an end of line on standard output. On
 // return the list holds the new records; the records it held are not released here.
+// Without a mask, the calling thread's patch_mask is refilled with initPatchMask(21)
+// first and used.
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
                               int code, float factor);
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              int code, float factor, const ImageContent& mask);
 // regionOfRecord, when given, receives for every new record the index of its region;
 // progress, the stream that receives the progress text (standard output by default).
 void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
@@ -92,6 +111,12 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
                               const PatchDescriber& describe, float factor,
                               std::vector<std::size_t>* regionOfRecord, std::ostream& progress,
                               int threads, std::ostream& warnings);
+// The same with one mask for every region on every thread (read only, so it may be
+// shared); patch_mask is neither refilled nor read.
+void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor*>& regions,
+                              const MaskedPatchDescriber& describe, const ImageContent& mask,
+                              float factor, std::vector<std::size_t>* regionOfRecord,
+                              std::ostream& progress, int threads, std::ostream& warnings);
 
 // One patch given as its derivative images: one record per dominant orientation (or the
 // single angle 0 when noRotation is non-zero; none when no orientation is dominant),
@@ -99,5 +124,8 @@ void computeAffineDescriptors(ImageContent* image, std::vector<FeatureDescriptor
 void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
                        FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
                        int noRotation);
+void computeDescriptor(ImageContent* dx, ImageContent* dy, unsigned code,
+                       FeatureDescriptor* region, std::vector<FeatureDescriptor*>& out,
+                       int noRotation, const ImageContent& mask);
 
 }  // namespace regdesc

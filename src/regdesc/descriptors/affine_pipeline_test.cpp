@@ -9,15 +9,17 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include <regdesc/descriptors/descriptor_dispatch.h>
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -25,6 +27,12 @@ namespace {
 using test::fillImage;
 using test::pattern;
 using test::sameImages;
+
+MaskedPatchDescriber dispatchFor(unsigned code) {
+  return [code](ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask) {
+    compDesc(patch, record, code, mask);
+  };
+}
 
 // A 120 x 160 textured image and regions on it: enough structure for orientations.
 class AffinePipelineTest : public ::testing::Test {
@@ -308,7 +316,7 @@ TEST_F(AffinePipelineTest, EveryRoadGivesTheRecordsOfNormalizeAffine) {
   initPatchMask(normalised_patch_side);
   for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
     SCOPED_TRACE(l);
-    capSimdLevel(static_cast<SimdLevel>(l));
+    const test::ScopedSimdLevel cap(static_cast<SimdLevel>(l));
     for (FeatureDescriptor* r : regions) {
       ImageContent patch(21, 21, "float", 0.0f), expectedPatch(21, 21, "float", 0.0f);
       FeatureList got, expected;
@@ -331,7 +339,78 @@ TEST_F(AffinePipelineTest, EveryRoadGivesTheRecordsOfNormalizeAffine) {
       deleteDescriptors(expected);
     }
   }
-  capSimdLevel(SimdLevel::avx512);
+}
+
+// Records equal in every slot and value.
+void expectSameRecords(const FeatureList& got, const FeatureList& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(0, std::memcmp(got[k]->par, expected[k]->par, sizeof(float) * feature_slot_count)) << "record " << k;
+    ASSERT_EQ(got[k]->getSize(), expected[k]->getSize());
+    EXPECT_EQ(0, std::memcmp(got[k]->vec, expected[k]->vec, sizeof(float) * got[k]->getSize()))
+        << "record " << k;
+  }
+}
+
+// A mask passed in gives the records of the same mask set up as patch_mask, for every
+// descriptor that reads the mask, and leaves patch_mask alone; a different mask changes
+// them, so the mask really is what is read.
+TEST_F(AffinePipelineTest, GivenMaskReplacesThePatchMask) {
+  ImageContent disc(21, 21, "float", 1.0f);
+  initPatchMask(disc, 21);
+  ImageContent ones(21, 21, "float", 1.0f);
+  const unsigned codes[] = {DSIFT, DSHAPE, DSPIN};
+  for (const unsigned code : codes) {
+    SCOPED_TRACE(code);
+    const auto regionsAt = [&] {
+      return FeatureList{region(80, 60, 4), region(50, 40, 6, 0.7f), region(100, 70, 9)};
+    };
+    FeatureList withDisc = regionsAt(), withGlobal = regionsAt(), withOnes = regionsAt();
+    std::ostringstream progress, warnings;
+    computeAffineDescriptors(image_.get(), withDisc, dispatchFor(code), disc, 3.0f, nullptr,
+                             progress, 2, warnings);
+    EXPECT_EQ(patch_mask->floatGray[0][0], 1.0f);  // not refilled
+    ::testing::internal::CaptureStdout();
+    computeAffineDescriptors(image_.get(), withGlobal, static_cast<int>(code), 3.0f);
+    computeAffineDescriptors(image_.get(), withOnes, static_cast<int>(code), 3.0f, ones);
+    ::testing::internal::GetCapturedStdout();
+    patch_mask->set(1.0f);
+    expectSameRecords(withDisc, withGlobal);
+    ASSERT_EQ(withOnes.size(), withDisc.size());
+    bool differs = false;
+    for (std::size_t k = 0; k < withOnes.size(); ++k)
+      differs = differs || std::memcmp(withOnes[k]->vec, withDisc[k]->vec,
+                                       sizeof(float) * withDisc[k]->getSize()) != 0;
+    EXPECT_TRUE(differs);
+    deleteDescriptors(withDisc);
+    deleteDescriptors(withGlobal);
+    deleteDescriptors(withOnes);
+  }
+}
+
+// The single-region and derivative-image forms with a mask match their patch_mask forms.
+TEST_F(AffinePipelineTest, SingleRegionFormsTakeTheMask) {
+  ImageContent disc(21, 21, "float", 1.0f);
+  initPatchMask(disc, 21);
+  initPatchMask(21);
+  ImageContent patch(21, 21, "float", 0.0f);
+  FeatureList got, expected;
+  computeAffineDescriptor(image_.get(), &patch, DSIFT, region(70, 50, 5), got, 3.0f, disc);
+  computeAffineDescriptor(image_.get(), &patch, DSIFT, region(70, 50, 5), expected, 3.0f);
+  expectSameRecords(got, expected);
+  deleteDescriptors(got);
+  deleteDescriptors(expected);
+
+  ImageContent dx(21, 21, "float"), dy(21, 21, "float");
+  fillImage(dx, [](int r, int c) { return pattern(r, c) - 128.0f; });
+  fillImage(dy, [](int r, int c) { return pattern(c, r) - 128.0f; });
+  FeatureDescriptor source(5, 5, 3, 0);
+  computeDescriptor(&dx, &dy, DSIFT, &source, got, 0, disc);
+  computeDescriptor(&dx, &dy, DSIFT, &source, expected, 0);
+  ASSERT_FALSE(got.empty());
+  expectSameRecords(got, expected);
+  deleteDescriptors(got);
+  deleteDescriptors(expected);
 }
 
 }  // namespace

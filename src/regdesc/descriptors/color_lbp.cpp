@@ -44,12 +44,20 @@ ClbpWindow clbpWindow(long long cx, long long cy, long long R, long long width, 
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
                      Params* params, ClbpCounting counting, std::ostream& messages,
                      std::vector<std::size_t>* regionOfRecord) {
-  if (params == nullptr) return;
-  if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return;
+  if (!tryExtractColorLBP(colour, grey, regions, params, counting, messages, regionOfRecord))
+    std::exit(image_error_status);
+}
+
+bool tryExtractColorLBP(ImageContent* colour, ImageContent* grey,
+                        std::vector<FeatureDescriptor*>& regions, Params* params,
+                        ClbpCounting counting, std::ostream& messages,
+                        std::vector<std::size_t>* regionOfRecord) {
+  if (params == nullptr) return true;
+  if ((toUnsigned(params->getValue("feature_type.int")) & DCLBP) == 0) return true;
   if (colour != nullptr && colour->bufferType == BUF_UCHAR) colour->toCOLOR();
   if (!imagesUsable(colour, grey)) {
     messages << "extractColorLBP image error " << std::endl;
-    std::exit(image_error_status);
+    return false;
   }
   const float maxScale = static_cast<float>(params->getValue("max_clbp_scale.float"));
   messages << "computing color lbp... " << std::flush;
@@ -88,6 +96,7 @@ void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<Featu
     regions.push_back(record);
   }
   messages << added.size() << std::endl;
+  return true;
 }
 
 }  // namespace regdesc

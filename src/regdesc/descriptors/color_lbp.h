@@ -25,13 +25,21 @@ constexpr float clbp_window_scale = 10.0f;  // window half side per unit of scal
 // Does nothing unless "feature_type.int" has the DCLBP bit. colour is an 8-bit image
 // (BUF_UCHAR is turned into three equal planes in place, BUF_3UCHAR), grey a BUF_FLOAT
 // image of the same size; anything else prints "extractColorLBP image error " and ends
-// the process with exit status 1. Prints "computing color lbp... ", then the number of
-// records added, on messages (standard output by default). counting chooses how windows
+// the process with exit status 1 (tryExtractColorLBP returns false instead). Prints
+// "computing color lbp... ", then the number of records added, on messages (standard
+// output by default). counting chooses how windows
 // are counted; every road gives the same bytes. regionOfRecord, when given, receives the
 // index of the region of every record added, in order.
 void extractColorLBP(ImageContent* colour, ImageContent* grey, std::vector<FeatureDescriptor*>& regions,
                      Params* params, ClbpCounting counting = ClbpCounting::automatic,
                      std::ostream& messages = std::cout,
                      std::vector<std::size_t>* regionOfRecord = nullptr);
+// As extractColorLBP, but where that ends the process (unusable images) this prints the
+// same line, leaves regions alone and returns false; true in every other case.
+bool tryExtractColorLBP(ImageContent* colour, ImageContent* grey,
+                        std::vector<FeatureDescriptor*>& regions, Params* params,
+                        ClbpCounting counting = ClbpCounting::automatic,
+                        std::ostream& messages = std::cout,
+                        std::vector<std::size_t>* regionOfRecord = nullptr);
 
 }  // namespace regdesc

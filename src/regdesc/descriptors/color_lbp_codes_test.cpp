@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include <regdesc/descriptors/color_test_util.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

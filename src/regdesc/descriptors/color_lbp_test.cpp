@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 
-#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/filters/image_test_util.h>
 
 namespace regdesc {
 namespace {
@@ -174,6 +174,34 @@ TEST(ExtractColorLBPDeathTest, FloatColourImageEndsWithStatus1) {
   EXPECT_EXIT(extractColorLBP(&colour, &grey, list.records, &params), testing::ExitedWithCode(1), "");
   ImageContent small(10, 10, "3uchar");
   EXPECT_EXIT(extractColorLBP(&small, &grey, list.records, &params), testing::ExitedWithCode(1), "");
+}
+
+// Where extractColorLBP ends the process, tryExtractColorLBP prints the same line,
+// leaves the list alone and returns false.
+TEST(TryExtractColorLBP, UnusableImagesReturnFalse) {
+  ImageContent floatColour(20, 20, "float", 1.0f), small(10, 10, "3uchar");
+  ImageContent grey(20, 20, "float", 1.0f);
+  Params params;
+  setParams(params, DCLBP, INFINITY);
+  struct Case { const char* name; ImageContent* colour; };
+  const Case cases[] = {{"float_colour", &floatColour}, {"other_size", &small}, {"none", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordList list({{10, 10, 1}});
+    std::ostringstream messages;
+    EXPECT_FALSE(tryExtractColorLBP(c.colour, &grey, list.records, &params,
+                                    ClbpCounting::automatic, messages));
+    EXPECT_EQ(messages.str(), "extractColorLBP image error \n");
+    EXPECT_EQ(list.records.size(), 1u);
+  }
+  ImageContent colour(20, 20, "3uchar");
+  test::fillColor(colour, [](int, int) { return Rgb{0, 0, 0}; });
+  RecordList list({{10, 10, 1}});
+  std::ostringstream messages;
+  EXPECT_TRUE(tryExtractColorLBP(&colour, &grey, list.records, &params, ClbpCounting::automatic,
+                                 messages));
+  EXPECT_EQ(messages.str(), "computing color lbp... 1\n");
+  EXPECT_EQ(list.records.size(), 2u);
 }
 
 }  // namespace

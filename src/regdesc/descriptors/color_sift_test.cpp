@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include <regdesc/descriptors/color_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {

@@ -13,7 +13,7 @@
 #include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/gradient.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

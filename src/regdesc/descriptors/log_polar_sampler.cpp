@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
 
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/filters/filter_images.h>
@@ -27,8 +26,13 @@ inline bool inside(const ImageContent* img, int row, int col) {
 
 void KeyLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation, float angle,
                      int oriBins, int ringBins, int sectorBins) {
+  KeyLogPolSample(vec, weight, orientation, angle, oriBins, ringBins, sectorBins, *patch_mask);
+}
+
+void KeyLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation, float angle,
+                     int oriBins, int ringBins, int sectorBins, const ImageContent& mask) {
   if (vec == nullptr || !isFloatImage(weight) || !isFloatImage(orientation)) return;
-  if (weight->width > patch_mask->width || weight->height > patch_mask->height) {
+  if (weight->width > mask.width || weight->height > mask.height) {
     std::cout << "KeyLogPolSample: patch of " << weight->height << " x " << weight->width
               << " is larger than the patch mask" << std::endl;
     return;
@@ -44,10 +48,10 @@ void KeyLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation
       const float rho = std::sqrt(static_cast<float>(dx * dx + dy * dy));
       const float q = static_cast<float>(ringBins) * std::log(1.0f + rho / static_cast<float>(R));
       if (!(q > -1 && q < ringBins)) continue;
-      const float p = static_cast<float>((phi + std::numbers::pi) * sectorFactor);
+      const float p = static_cast<float>((phi + angle_pi) * sectorFactor);
       if (!(p > -1 && p < sectorBins)) continue;
       AddLogPolSample(vec, weight, orientation, angle, R + dy, R + dx, q, p, q, p, oriBins,
-                      ringBins, sectorBins);
+                      ringBins, sectorBins, mask);
     }
   }
 }
@@ -55,10 +59,17 @@ void KeyLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation
 void AddLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation, float angle,
                      int row, int col, float, float, float ringPos, float sectorPos,
                      int oriBins, int ringBins, int sectorBins) {
+  AddLogPolSample(vec, weight, orientation, angle, row, col, 0.0f, 0.0f, ringPos, sectorPos,
+                  oriBins, ringBins, sectorBins, *patch_mask);
+}
+
+void AddLogPolSample(float* vec, ImageContent* weight, ImageContent* orientation, float angle,
+                     int row, int col, float, float, float ringPos, float sectorPos,
+                     int oriBins, int ringBins, int sectorBins, const ImageContent& mask) {
   if (vec == nullptr || !isFloatImage(weight) || !isFloatImage(orientation)) return;
   if (!inside(weight, row, col) || !inside(orientation, row, col)) return;
-  const float mask = inside(patch_mask, row, col) ? patch_mask->floatGray[row][col] : 0.0f;
-  const float w = mask * weight->floatGray[row][col];
+  const float maskWeight = inside(&mask, row, col) ? mask.floatGray[row][col] : 0.0f;
+  const float w = maskWeight * weight->floatGray[row][col];
   double o = orientation->floatGray[row][col] - angle;
   if (std::fabs(o) > 64 * log_polar_full_circle) o = std::fmod(o, log_polar_full_circle);
   while (o > log_polar_full_circle) o -= log_polar_full_circle;

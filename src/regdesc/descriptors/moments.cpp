@@ -25,8 +25,7 @@ constexpr long long integerPower(long long base) {
 // The sum of y^P * x^Q * I^R over the window of half-size r (see moments.h).
 template <int P, int Q, int R>
 float momentSum(ImageContent* image, int r) {
-  // Only the existence of the mask is a precondition; its values are not read.
-  if (r < 0 || patch_mask == nullptr || !isFloatImage(image)) return 0.0f;
+  if (r < 0 || !isFloatImage(image)) return 0.0f;
   const long long side = 2LL * r + 1;
   if (side > image->height || side > image->width) return 0.0f;
   float sum = 0.0f;
@@ -44,27 +43,47 @@ float momentSum(ImageContent* image, int r) {
   return sum;
 }
 
+// The published sums take the calling thread's patch_mask as a precondition: only its
+// existence, not its values.
+template <int P, int Q, int R>
+float maskedMomentSum(ImageContent* image, int r) {
+  return patch_mask == nullptr ? 0.0f : momentSum<P, Q, R>(image, r);
+}
+
+// computeMoments with the moment sums 0 when maskExists is false.
+void describeMoments(ImageContent* patch, FeatureDescriptor* record, bool maskExists);
+
 }  // namespace
 
-float computMoment000(ImageContent* image, int r) { return momentSum<0, 0, 0>(image, r); }
-float computMoment001(ImageContent* image, int r) { return momentSum<0, 0, 1>(image, r); }
-float computMoment002(ImageContent* image, int r) { return momentSum<0, 0, 2>(image, r); }
-float computMoment101(ImageContent* image, int r) { return momentSum<1, 0, 1>(image, r); }
-float computMoment011(ImageContent* image, int r) { return momentSum<0, 1, 1>(image, r); }
-float computMoment102(ImageContent* image, int r) { return momentSum<1, 0, 2>(image, r); }
-float computMoment012(ImageContent* image, int r) { return momentSum<0, 1, 2>(image, r); }
-float computMoment111(ImageContent* image, int r) { return momentSum<1, 1, 1>(image, r); }
-float computMoment201(ImageContent* image, int r) { return momentSum<2, 0, 1>(image, r); }
-float computMoment021(ImageContent* image, int r) { return momentSum<0, 2, 1>(image, r); }
-float computMoment121(ImageContent* image, int r) { return momentSum<1, 2, 1>(image, r); }
-float computMoment211(ImageContent* image, int r) { return momentSum<2, 1, 1>(image, r); }
-float computMoment301(ImageContent* image, int r) { return momentSum<3, 0, 1>(image, r); }
-float computMoment031(ImageContent* image, int r) { return momentSum<0, 3, 1>(image, r); }
-float computMoment112(ImageContent* image, int r) { return momentSum<1, 1, 2>(image, r); }
-float computMoment202(ImageContent* image, int r) { return momentSum<2, 0, 2>(image, r); }
-float computMoment022(ImageContent* image, int r) { return momentSum<0, 2, 2>(image, r); }
+float computMoment000(ImageContent* image, int r) { return maskedMomentSum<0, 0, 0>(image, r); }
+float computMoment001(ImageContent* image, int r) { return maskedMomentSum<0, 0, 1>(image, r); }
+float computMoment002(ImageContent* image, int r) { return maskedMomentSum<0, 0, 2>(image, r); }
+float computMoment101(ImageContent* image, int r) { return maskedMomentSum<1, 0, 1>(image, r); }
+float computMoment011(ImageContent* image, int r) { return maskedMomentSum<0, 1, 1>(image, r); }
+float computMoment102(ImageContent* image, int r) { return maskedMomentSum<1, 0, 2>(image, r); }
+float computMoment012(ImageContent* image, int r) { return maskedMomentSum<0, 1, 2>(image, r); }
+float computMoment111(ImageContent* image, int r) { return maskedMomentSum<1, 1, 1>(image, r); }
+float computMoment201(ImageContent* image, int r) { return maskedMomentSum<2, 0, 1>(image, r); }
+float computMoment021(ImageContent* image, int r) { return maskedMomentSum<0, 2, 1>(image, r); }
+float computMoment121(ImageContent* image, int r) { return maskedMomentSum<1, 2, 1>(image, r); }
+float computMoment211(ImageContent* image, int r) { return maskedMomentSum<2, 1, 1>(image, r); }
+float computMoment301(ImageContent* image, int r) { return maskedMomentSum<3, 0, 1>(image, r); }
+float computMoment031(ImageContent* image, int r) { return maskedMomentSum<0, 3, 1>(image, r); }
+float computMoment112(ImageContent* image, int r) { return maskedMomentSum<1, 1, 2>(image, r); }
+float computMoment202(ImageContent* image, int r) { return maskedMomentSum<2, 0, 2>(image, r); }
+float computMoment022(ImageContent* image, int r) { return maskedMomentSum<0, 2, 2>(image, r); }
 
 void computeMoments(ImageContent* patch, FeatureDescriptor* record) {
+  describeMoments(patch, record, patch_mask != nullptr);
+}
+
+void computeMoments(ImageContent* patch, FeatureDescriptor* record, const ImageContent&) {
+  describeMoments(patch, record, true);
+}
+
+namespace {
+
+void describeMoments(ImageContent* patch, FeatureDescriptor* record, bool maskExists) {
   if (record == nullptr) return;
   record->allocVec(moment_descriptor_length);
   if (!isFloatImage(patch) || patch->width != moment_patch_side ||
@@ -80,18 +99,24 @@ void computeMoments(ImageContent* patch, FeatureDescriptor* record) {
 
   using MomentSum = float (*)(ImageContent*, int);
   constexpr int moments_per_derivative = moment_descriptor_length / 2;
-  const MomentSum moments[moments_per_derivative] = {
-      computMoment101, computMoment011, computMoment102, computMoment012, computMoment111,
-      computMoment201, computMoment021, computMoment112, computMoment202, computMoment022};
+  const MomentSum sums[moments_per_derivative] = {
+      momentSum<1, 0, 1>, momentSum<0, 1, 1>, momentSum<1, 0, 2>, momentSum<0, 1, 2>,
+      momentSum<1, 1, 1>, momentSum<2, 0, 1>, momentSum<0, 2, 1>, momentSum<1, 1, 2>,
+      momentSum<2, 0, 2>, momentSum<0, 2, 2>};
+  const auto moments = [&](int i, ImageContent* image, int r) {
+    return maskExists ? sums[i](image, r) : 0.0f;
+  };
   const int r = static_cast<int>(gx.width / 2);
-  const float count = computMoment000(&gx, r);
+  const float count = maskExists ? momentSum<0, 0, 0>(&gx, r) : 0.0f;
   float* vec = record->vec;
   for (int i = 0; i < moments_per_derivative; ++i) {
-    vec[i] = moments[i](&gx, r) / count;
-    vec[moments_per_derivative + i] = moments[i](&gy, r) / count;
+    vec[i] = moments(i, &gx, r) / count;
+    vec[moments_per_derivative + i] = moments(i, &gy, r) / count;
   }
   record->changeBase(mom_base);
   zeroNonFinite(vec, moment_descriptor_length);
 }
+
+}  // namespace
 
 }  // namespace regdesc

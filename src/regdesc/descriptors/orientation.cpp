@@ -32,9 +32,9 @@ constexpr float no_angle = -100.0f;
 inline float histogramPosition(float theta) {
   // The rounding steps are part of the result: (theta + pi) in double, stored as
   // float; times 36 in float; divided by the full circle in double, stored as float.
-  const float shifted = static_cast<float>(static_cast<double>(theta) + M_PI);
+  const float shifted = static_cast<float>(static_cast<double>(theta) + angle_pi);
   const float scaled = shifted * static_cast<float>(orientation_bins);
-  return static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
+  return static_cast<float>(static_cast<double>(scaled) / rounded_full_turn);
 }
 
 // The two bins around histogram position t (t from -1 to 37) and the fraction f of the
@@ -69,12 +69,12 @@ inline void vote(float* hist, float theta, float m, float w) {
 #ifdef __SSE2__
 // histogramPosition of four orientations; vector and scalar operations round alike.
 inline __m128 histogramPositionsOf4(__m128 angle) {
-  const __m128d pi = _mm_set1_pd(M_PI);
+  const __m128d pi = _mm_set1_pd(angle_pi);
   const __m128 shifted = _mm_movelh_ps(
       _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
       _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
   const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
-  const __m128d circle = _mm_set1_pd(6.2831853072);
+  const __m128d circle = _mm_set1_pd(rounded_full_turn);
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
                        _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
 }
@@ -106,8 +106,8 @@ __attribute__((target("avx512f"))) inline __m512 joinToFloat(__m512d low, __m512
 
 // histogramPosition of sixteen orientations, the same steps in double.
 __attribute__((target("avx512f"))) inline __m512 histogramPositionsOf16(__m512 angle) {
-  const __m512d pi = _mm512_set1_pd(M_PI);
-  const __m512d circle = _mm512_set1_pd(6.2831853072);
+  const __m512d pi = _mm512_set1_pd(angle_pi);
+  const __m512d circle = _mm512_set1_pd(rounded_full_turn);
   const __m512 shifted = joinToFloat(_mm512_add_pd(lowerToDouble(angle), pi), _mm512_add_pd(upperToDouble(angle), pi));
   const __m512 scaled = _mm512_mul_ps(shifted, _mm512_set1_ps(static_cast<float>(orientation_bins)));
   return joinToFloat(_mm512_div_pd(lowerToDouble(scaled), circle), _mm512_div_pd(upperToDouble(scaled), circle));
@@ -428,7 +428,7 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
     }
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
-                     static_cast<float>(M_PI));
+                     angle_pi_float);
 }
 
 }  // namespace
@@ -469,19 +469,24 @@ void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitu
 
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
                       std::vector<float>& angles) {
+  computeHistAngle(magnitude, orientation, angles, *patch_mask);
+}
+
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles, const ImageContent& mask) {
   if (!validPair(magnitude, orientation)) return;
   float hist[orientation_bins] = {};
-  const unsigned rows = std::min(magnitude->height, patch_mask->height);
-  const unsigned columns = std::min(magnitude->width, patch_mask->width);
+  const unsigned rows = std::min(magnitude->height, mask.height);
+  const unsigned columns = std::min(magnitude->width, mask.width);
   for (unsigned r = 1; r + 1 < rows; ++r) {
     for (unsigned c = 1; c + 1 < columns; ++c) {
       const float m = magnitude->floatGray[r][c];
-      const float w = patch_mask->floatGray[r][c];
+      const float w = mask.floatGray[r][c];
       if (m > 1 && w > 0) vote(hist, orientation->floatGray[r][c], m, w);
     }
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
-                     static_cast<float>(M_PI));
+                     angle_pi_float);
 }
 
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation, int x, int y,
@@ -508,7 +513,7 @@ void computeHistAngle(ImageContent* magnitude, ImageContent* orientation, int x,
   const double side = 2.0 * radius + 1;
   if (best >= 0 && static_cast<double>(count) / (side * side) >= min_voting_fraction) {
     angle = peakAngle(hist, orientation_bins, best, orientation_full_circle,
-                      static_cast<float>(M_PI));
+                      angle_pi_float);
   } else {
     angle = no_angle;
   }

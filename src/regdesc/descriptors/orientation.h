@@ -7,11 +7,12 @@
 #include <vector>
 
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int orientation_bins = 36;
-constexpr float orientation_full_circle = 6.2831853072f;
+constexpr float orientation_full_circle = rounded_full_turn_float;
 
 // Appends the dominant angles of the circular neighbourhood of column x, row y of the
 // whole-image gradient images. Samples vote with their magnitude when it is above 1,
@@ -36,8 +37,12 @@ void orientationPositionRows(const ImageContent& orientation, ImageContent& posi
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
                                  ImageContent* positions, std::vector<float>& angles);
 
-// Appends the dominant angles of a normalised patch (the size of patch_mask), all
-// samples but the outermost rows and columns voting with the mask as weight.
+// Appends the dominant angles of a normalised patch (the size of mask), all samples but
+// the outermost rows and columns voting with the mask (indexed [row][column] like the
+// patch) as weight; samples beyond the mask do not vote.
+void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
+                      std::vector<float>& angles, const ImageContent& mask);
+// The same with the calling thread's patch_mask.
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,
                       std::vector<float>& angles);
 

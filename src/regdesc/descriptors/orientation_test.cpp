@@ -11,6 +11,7 @@
 
 #include <regdesc/descriptors/gauss_100.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -80,7 +81,7 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
   // Plain code and every vector level the processor has.
   for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
     if (level > processorSimdLevel()) continue;
-    capSimdLevel(level);
+    const test::ScopedSimdLevel cap(level);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " level "
                                       << static_cast<int>(level));
@@ -92,7 +93,6 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
       for (std::size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(fast[k], plain[k]);
     }
   }
-  capSimdLevel(SimdLevel::avx512);
 }
 
 // Positions computed once for the whole image give the angles of voting on the
@@ -110,7 +110,7 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   std::vector<std::vector<float>> plain;
   for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
     if (level > processorSimdLevel()) continue;
-    capSimdLevel(level);
+    const test::ScopedSimdLevel cap(level);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
       const auto& c = cases[k];
       SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " level "
@@ -124,7 +124,6 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
       EXPECT_EQ(direct, plain[k]);
     }
   }
-  capSimdLevel(SimdLevel::avx512);
   // An image of another size is left alone.
   ImageContent other(3, 3, "float", 7.0f);
   orientationPositions(orientation, other);

@@ -19,37 +19,47 @@ void resetPatchMask() {
   patch_mask->set(1.0f);
 }
 
-void initPatchMask(int size) {
+void initPatchMask(int size) { initPatchMask(*patch_mask, size); }
+
+void initPatchMask(ImageContent& mask, int size) {
   if (size < 1 || size > patch_mask_side) {
     std::cout << "initPatchMask: size " << size << " is outside 1 .. " << patch_mask_side
               << "; mask unchanged" << std::endl;
     return;
   }
+  if (mask.bufferType != BUF_FLOAT || size > static_cast<long long>(mask.width) ||
+      size > static_cast<long long>(mask.height)) {
+    std::cout << "initPatchMask: size " << size << " does not fit the " << mask.height << " x "
+              << mask.width << " mask; mask unchanged" << std::endl;
+    return;
+  }
   const int a = size / 2;
   const int r2 = a * a;
   const float d = static_cast<float>(0.9 * r2);  // double, stored as float
-  float* const* mask = patch_mask->floatGray;
+  float* const* weights = mask.floatGray;
   for (int row = 0; row < size; ++row) {
     for (int column = 0; column < size; ++column) {
       const int u = column - a, v = row - a;
       const int distance2 = u * u + v * v;
-      mask[row][column] = distance2 < r2 ? std::exp(-static_cast<float>(distance2) / d) : 0.0f;
+      weights[row][column] = distance2 < r2 ? std::exp(-static_cast<float>(distance2) / d) : 0.0f;
     }
   }
 }
 
-void normalize(ImageContent* patch, int, int, float) {
+void normalize(ImageContent* patch, int, int, float) { normalize(patch, *patch_mask); }
+
+void normalize(ImageContent* patch, const ImageContent& weights) {
   if (patch == nullptr || patch->bufferType != BUF_FLOAT) return;
   // Pixels beyond the mask have no weight to read: such a patch is left as it is.
-  if (patch->height > patch_mask->height || patch->width > patch_mask->width) {
+  if (patch->height > weights.height || patch->width > weights.width) {
     std::cout << "normalize: a " << patch->height << " x " << patch->width
-              << " patch exceeds the " << patch_mask->height << " x " << patch_mask->width
+              << " patch exceeds the " << weights.height << " x " << weights.width
               << " patch mask; patch unchanged" << std::endl;
     return;
   }
   const unsigned rows = patch->height, columns = patch->width;
   float* const* p = patch->floatGray;
-  const float* const* mask = patch_mask->floatGray;
+  const float* const* mask = weights.floatGray;
   float sum = 0;
   int count = 0;
   for (unsigned r = 0; r < rows; ++r) {

@@ -18,16 +18,21 @@ extern thread_local ImageContent* patch_mask;
 // process sees.
 void resetPatchMask();
 
-// Refills the top-left size x size corner of the calling thread's patch_mask with a
-// Gaussian-weighted disc of radius size / 2: exp(-(u^2 + v^2) / (0.9 r^2)) inside, 0
-// outside. A size outside 1 .. 21 prints one line and leaves the mask unchanged.
+// Refills the top-left size x size corner of mask (a float image of at least that size)
+// with a Gaussian-weighted disc of radius r = size / 2: exp(-(u^2 + v^2) / (0.9 r^2))
+// inside, 0 outside. A size outside 1 .. 21, or beyond the mask, prints one line and
+// leaves the mask unchanged.
+void initPatchMask(ImageContent& mask, int size);
+// initPatchMask(*patch_mask, size): the calling thread's mask.
 void initPatchMask(int size);
 
 // Photometric normalisation of a float patch in place: mean 128 and standard deviation
-// 50 over the pixels where patch_mask is positive, clamped to 0 .. 255. The trailing
-// arguments have no effect. The deviation is sqrt(sum of (mean - value)^2 / n) over the
-// n masked pixels. A flat patch (deviation 0) or one without masked pixels becomes 128
+// 50 over the pixels where mask (indexed [row][column] like the patch) is positive,
+// clamped to 0 .. 255. The deviation is sqrt(sum of (mean - value)^2 / n) over the n
+// masked pixels. A flat patch (deviation 0) or one without masked pixels becomes 128
 // everywhere. A patch larger than the mask prints one line and stays unchanged.
+void normalize(ImageContent* patch, const ImageContent& mask);
+// normalize(patch, *patch_mask). The trailing arguments have no effect.
 void normalize(ImageContent* patch, int, int, float);
 
 }  // namespace regdesc

@@ -158,5 +158,45 @@ TEST_F(PatchMaskTest, NormalizeUsesOnlyMaskedPixelsForTheStatistics) {
   EXPECT_FLOAT_EQ(patch.floatGray[10][10], 128.0f);
 }
 
+// initPatchMask and normalize on a mask of their own never touch patch_mask.
+TEST_F(PatchMaskTest, GivenMaskIsFilledAndReadInsteadOfPatchMask) {
+  ImageContent disc(21, 21, "float", 1.0f);
+  initPatchMask(disc, 21);
+  EXPECT_EQ(patch_mask->floatGray[0][0], 1.0f);
+  initPatchMask(21);
+  for (unsigned r = 0; r < 21; ++r)
+    for (unsigned c = 0; c < 21; ++c) ASSERT_EQ(disc.floatGray[r][c], patch_mask->floatGray[r][c]);
+  patch_mask->set(1.0f);
+
+  // A corner outside the disc holds an extreme value: only the all-ones mask counts it.
+  const auto ramp = [](ImageContent& p) {
+    for (unsigned r = 0; r < 21; ++r)
+      for (unsigned c = 0; c < 21; ++c) p.floatGray[r][c] = static_cast<float>(r + c);
+    p.floatGray[0][0] = 5000.0f;
+  };
+  ImageContent withDisc(21, 21, "float"), withOnes(21, 21, "float"), withGlobal(21, 21, "float");
+  ramp(withDisc);
+  ramp(withOnes);
+  ramp(withGlobal);
+  normalize(&withDisc, disc);
+  normalize(&withOnes, 0, 0, 0.0f);  // patch_mask, all ones
+  initPatchMask(21);
+  normalize(&withGlobal, 0, 0, 0.0f);
+  EXPECT_NE(withDisc.floatGray[10][10], withOnes.floatGray[10][10]);
+  for (unsigned r = 0; r < 21; ++r)
+    for (unsigned c = 0; c < 21; ++c)
+      ASSERT_EQ(withDisc.floatGray[r][c], withGlobal.floatGray[r][c]) << r << ", " << c;
+}
+
+// A mask smaller than the size asked for is left as it is, with a line.
+TEST_F(PatchMaskTest, InitPatchMaskRefusesAMaskSmallerThanTheSize) {
+  ImageContent small(5, 5, "float", 2.0f);
+  testing::internal::CaptureStdout();
+  initPatchMask(small, 7);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "initPatchMask: size 7 does not fit the 5 x 5 mask; mask unchanged\n");
+  EXPECT_EQ(small.floatGray[2][2], 2.0f);
+}
+
 }  // namespace
 }  // namespace regdesc

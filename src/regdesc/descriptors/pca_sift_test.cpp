@@ -5,7 +5,7 @@
 #include <string>
 
 #include <regdesc/descriptors/type_codes.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

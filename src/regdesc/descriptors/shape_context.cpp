@@ -2,7 +2,6 @@
 #include <regdesc/descriptors/shape_context.h>
 
 #include <iostream>
-#include <numbers>
 
 #include <regdesc/descriptors/log_polar_sampler.h>
 #include <regdesc/descriptors/patch_mask.h>
@@ -10,14 +9,15 @@
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gradient.h>
+#include <regdesc/support/angles.h>
 #include <regdesc/edges/canny_edges.h>
 
 namespace regdesc {
 
 namespace {
 
-bool fitsTheMask(const ImageContent* patch) {
-  return patch->width <= patch_mask->width && patch->height <= patch_mask->height;
+bool fitsTheMask(const ImageContent* patch, const ImageContent& mask) {
+  return patch->width <= mask.width && patch->height <= mask.height;
 }
 
 void setShapeType(FeatureDescriptor* record) {
@@ -27,10 +27,15 @@ void setShapeType(FeatureDescriptor* record) {
 }  // namespace
 
 void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record) {
+  computeShapeHistogram(patch, record, *patch_mask);
+}
+
+void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record,
+                           const ImageContent& mask) {
   if (record == nullptr || !isFloatImage(patch)) return;
   record->allocVec(shape_histogram_length);
   setShapeType(record);
-  if (!fitsTheMask(patch)) {
+  if (!fitsTheMask(patch, mask)) {
     std::cout << "computeShape: patch of " << patch->height << " x " << patch->width
               << " is larger than the patch mask" << std::endl;
     return;
@@ -46,33 +51,43 @@ void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record) {
     gradAngle(&gx, &gy, &magnitude, &orientation);
     cannyEdges(&gx, &gy, &magnitude, &edges, shape_canny_low, shape_canny_high);
   }
-  KeySample(record->vec, &edges, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range);
+  KeySample(record->vec, &edges, &orientation, 0.0f, sift_ori_bins, sift_index_size, sift_range,
+            mask);
   normalizeFeature(record->vec, shape_histogram_length);
 }
 
 void computeShape(ImageContent* patch, FeatureDescriptor* record) {
+  computeShape(patch, record, *patch_mask);
+}
+
+void computeShape(ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask) {
   if (record == nullptr || !isFloatImage(patch)) return;
-  if (!fitsTheMask(patch)) {
-    computeShapeHistogram(patch, record);  // prints the message
+  if (!fitsTheMask(patch, mask)) {
+    computeShapeHistogram(patch, record, mask);  // prints the message
     record->allocVec(shape_length);
     return;
   }
-  computeShapeHistogram(patch, record);
+  computeShapeHistogram(patch, record, mask);
   record->pca(shape_length, sc_pca_avg, sc_pca_base);
 }
 
 void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
                   ImageContent* orientation, FeatureDescriptor* record) {
+  computeShape(gx, gy, magnitude, orientation, record, *patch_mask);
+}
+
+void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
+                  ImageContent* orientation, FeatureDescriptor* record, const ImageContent& mask) {
   if (record == nullptr || !isFloatImage(gx)) return;
   float angle = record->getAngle();
   const double given = angle;  // compared in double, like the pipeline's angle test
-  if (!(given >= -std::numbers::pi && given <= std::numbers::pi)) angle = 0;
+  if (!(given >= -angle_pi && given <= angle_pi)) angle = 0;
   record->allocVec(shape_log_polar_length);
   {
     ImageContent edges(gx->height, gx->width, "float", 0.0f);
     cannyEdges(gx, gy, magnitude, &edges, shape_canny_low, shape_canny_high);
     KeyLogPolSample(record->vec, &edges, orientation, angle, shape_ori_bins, shape_rings,
-                    shape_sectors);
+                    shape_sectors, mask);
   }
   normalizeFeature(record->vec, shape_log_polar_length);
   setShapeType(record);

@@ -24,15 +24,22 @@ extern const float sc_pca_base[shape_histogram_length * shape_histogram_length];
 
 // Patch form, on a float patch of at most 21 x 21 (the patch mask); angle 0. 36 values,
 // type bit DSHAPE. A larger patch prints a line and gives zeros.
+// The mask (indexed [row][column] like the patch) weights the samples; the forms without
+// it read the calling thread's patch_mask.
+void computeShape(ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask);
 void computeShape(ImageContent* patch, FeatureDescriptor* record);
 
 // Four-image form on square derivative, magnitude and orientation patches of one size, at
 // the record's angle (0 when outside [-pi, pi]): 96 log-polar values, normalised like SIFT.
 void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
+                  ImageContent* orientation, FeatureDescriptor* record, const ImageContent& mask);
+void computeShape(ImageContent* gx, ImageContent* gy, ImageContent* magnitude,
                   ImageContent* orientation, FeatureDescriptor* record);
 
 // The patch form before its projection: the 128 quantised histogram values, and the type.
 // What the tables are trained on.
+void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record,
+                           const ImageContent& mask);
 void computeShapeHistogram(ImageContent* patch, FeatureDescriptor* record);
 
 }  // namespace regdesc

@@ -21,15 +21,6 @@ inline int floorIndex(float v) {
   return v < 0 ? static_cast<int>(static_cast<double>(v) - 1.0) : static_cast<int>(v);
 }
 
-// Brings o into [0, range] by whole turns. Far-off values (a wild angle) are reduced
-// with fmod first so the loops stay short; ordinary values take the loops alone.
-inline float wrapOrientation(float o, float range) {
-  if (std::fabs(o) > 64 * range) o = std::fmod(o, range);
-  while (o > range) o -= range;
-  while (o < 0) o += range;
-  return o;
-}
-
 // KeySample's loop in its general form: any grid, any angle.
 void sampleAnyGrid(float* vec, const SiftWindow& window, float angle, int oriBins, int indexSize,
                    float range) {
@@ -63,17 +54,16 @@ bool hasSamples(const SiftWindow& window) {
 // The fast sampler covers the SIFT grid at angles within [-pi, pi], where a relative
 // orientation needs at most one turn added.
 bool fastGridApplies(float angle, int oriBins, int indexSize, float range) {
-  const float pi = static_cast<float>(M_PI);
   return oriBins == sift_ori_bins && indexSize == sift_index_size && range == sift_range &&
-         angle >= -pi && angle <= pi;
+         angle >= -angle_pi_float && angle <= angle_pi_float;
 }
 
-// A patch of as many samples as patch_mask is weighted by it. The mask is indexed like
+// A patch of as many samples as the mask is weighted by it. The mask is indexed like
 // the patch, so a patch of the same count but another shape (which would index past the
 // mask) is left unweighted.
-const float* const* maskFor(const ImageContent* magnitude) {
-  const bool sameShape = magnitude->width == patch_mask->width && magnitude->height == patch_mask->height;
-  return sameShape ? patch_mask->floatGray : nullptr;
+const float* const* maskFor(const ImageContent* magnitude, const ImageContent& mask) {
+  const bool sameShape = magnitude->width == mask.width && magnitude->height == mask.height;
+  return sameShape ? mask.floatGray : nullptr;
 }
 
 void finishSift(FeatureDescriptor* record) {
@@ -95,6 +85,11 @@ void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int ori
 
 void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
                int oriBins, int indexSize, float range) {
+  KeySample(vec, magnitude, orientation, angle, oriBins, indexSize, range, *patch_mask);
+}
+
+void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int oriBins, int indexSize, float range, const ImageContent& mask) {
   if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation)) return;
   if (orientation->width < magnitude->width || orientation->height < magnitude->height) return;
   SiftWindow window;
@@ -108,12 +103,19 @@ void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, f
   window.dyLast = std::min<long long>(window.R, static_cast<long long>(magnitude->height) - 1 - window.R);
   window.dxFirst = -window.R;
   window.dxLast = std::min<long long>(window.R, static_cast<long long>(magnitude->width) - 1 - window.R);
-  window.mask = maskFor(magnitude);
+  window.mask = maskFor(magnitude, mask);
   sampleSiftWindow(vec, window, angle, oriBins, indexSize, range);
 }
 
 void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
                    int radius, float angle, int oriBins, int indexSize, float range) {
+  KeySampleOrig(vec, magnitude, orientation, x, y, radius, angle, oriBins, indexSize, range,
+                *patch_mask);
+}
+
+void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                   int radius, float angle, int oriBins, int indexSize, float range,
+                   const ImageContent& mask) {
   if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation) || radius <= 0) {
     return;
   }
@@ -129,22 +131,31 @@ void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientatio
   window.dyLast = static_cast<int>(std::min<long long>(radius, height - 1 - y));
   window.dxFirst = static_cast<int>(std::max<long long>(-radius, -static_cast<long long>(x)));
   window.dxLast = static_cast<int>(std::min<long long>(radius, width - 1 - x));
-  window.mask = radius == patch_mask_side / 2 ? patch_mask->floatGray : nullptr;
+  // Offsets -10 .. 10 read the mask at [10 + dy][10 + dx]: it must cover 21 x 21.
+  constexpr unsigned side = patch_mask_side;
+  const bool maskCovers = mask.height >= side && mask.width >= side;
+  window.mask = radius == patch_mask_side / 2 && maskCovers ? mask.floatGray : nullptr;
   sampleSiftWindow(vec, window, angle, oriBins, indexSize, range);
 }
 
 void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
                int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
                float range) {
+  AddSample(vec, magnitude, orientation, angle, row, col, 0.0f, 0.0f, rx, cx, oriBins, indexSize,
+            range, *patch_mask);
+}
+
+void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
+               float range, const ImageContent& mask) {
   if (vec == nullptr || !isFloatImage(magnitude) || !isFloatImage(orientation)) return;
   if (row < 0 || col < 0 || static_cast<unsigned>(row) >= magnitude->height ||
       static_cast<unsigned>(col) >= magnitude->width) {
     return;
   }
   // The mask covers 21 x 21 samples; beyond it a sample has no weight.
-  const bool masked = static_cast<unsigned>(row) < patch_mask->height &&
-                      static_cast<unsigned>(col) < patch_mask->width;
-  const float weight = masked ? patch_mask->floatGray[row][col] : 0.0f;
+  const bool masked = static_cast<unsigned>(row) < mask.height && static_cast<unsigned>(col) < mask.width;
+  const float weight = masked ? mask.floatGray[row][col] : 0.0f;
   const float m = weight * magnitude->floatGray[row][col];
   const float o = orientation->floatGray[row][col] - angle;
   if (!std::isfinite(o)) return;
@@ -202,28 +213,43 @@ void normalizeFeature(float* vec, int n) {
   }
 }
 
-void computeSift(ImageContent*, ImageContent*, ImageContent* magnitude, ImageContent* orientation,
+void computeSift(ImageContent* a, ImageContent* b, ImageContent* magnitude, ImageContent* orientation,
                  FeatureDescriptor* record) {
+  computeSift(a, b, magnitude, orientation, record, *patch_mask);
+}
+
+void computeSift(ImageContent*, ImageContent*, ImageContent* magnitude, ImageContent* orientation,
+                 FeatureDescriptor* record, const ImageContent& mask) {
   if (record == nullptr) return;
   record->allocVec(sift_length);
   KeySample(record->vec, magnitude, orientation, record->getAngle(), sift_ori_bins,
-            sift_index_size, sift_range);
+            sift_index_size, sift_range, mask);
   finishSift(record);
 }
 
 void computeSift(ImageContent* patch, FeatureDescriptor* record) {
+  computeSift(patch, record, *patch_mask);
+}
+
+void computeSift(ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask) {
   if (record == nullptr || !isFloatImage(patch)) return;
   ImageContent magnitude(patch->height, patch->width, "float", 0.0f);
   ImageContent orientation(patch->height, patch->width, "float", 0.0f);
   gradAngle(patch, &magnitude, &orientation);
   record->allocVec(sift_length);
   KeySample(record->vec, &magnitude, &orientation, 0.0f, sift_ori_bins, sift_index_size,
-            sift_range);
+            sift_range, mask);
   finishSift(record);
 }
 
-void computeSiftOrig(ImageContent*, ImageContent*, ImageContent* magnitude,
+void computeSiftOrig(ImageContent* a, ImageContent* b, ImageContent* magnitude,
                      ImageContent* orientation, FeatureDescriptor* record) {
+  computeSiftOrig(a, b, magnitude, orientation, record, *patch_mask);
+}
+
+void computeSiftOrig(ImageContent*, ImageContent*, ImageContent* magnitude,
+                     ImageContent* orientation, FeatureDescriptor* record,
+                     const ImageContent& mask) {
   if (record == nullptr) return;
   record->allocVec(sift_length);
   const float x = record->getX() + 0.5f, y = record->getY() + 0.5f, s = record->getScale();
@@ -231,7 +257,7 @@ void computeSiftOrig(ImageContent*, ImageContent*, ImageContent* magnitude,
   if (std::fabs(x) < 1e9f && std::fabs(y) < 1e9f && s >= 0 && s < 1e9f) {
     KeySampleOrig(record->vec, magnitude, orientation, static_cast<int>(x), static_cast<int>(y),
                   static_cast<int>(s), record->getAngle(), sift_ori_bins, sift_index_size,
-                  sift_range);
+                  sift_range, mask);
   }
   finishSift(record);
 }

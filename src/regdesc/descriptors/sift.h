@@ -6,23 +6,34 @@
 
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int sift_index_size = 4;  // 4 x 4 spatial cells
 constexpr int sift_ori_bins = 8;    // 45 degrees each
 constexpr int sift_length = sift_index_size * sift_index_size * sift_ori_bins;  // 128
-constexpr float sift_range = static_cast<float>(2 * 3.14159265358979323846);    // 2 pi as float
+constexpr float sift_range = full_turn_float;  // 2 pi as float
 constexpr float sift_clip = 0.2f;     // cap on any element after the first normalisation
 constexpr double sift_quantum = 512.0;  // quantisation factor, results limited to 255
+
+// Every form that weights samples takes the weighting mask (a float image indexed
+// [row][column] like the patch, 21 x 21 in the region pipeline) as its last argument;
+// the form without it reads the calling thread's patch_mask.
 
 // The tool's form: samples the square gradient patches magnitude and orientation
 // (centred on their middle sample) at the record's angle. a and b are not read.
 void computeSift(ImageContent* a, ImageContent* b, ImageContent* magnitude,
+                 ImageContent* orientation, FeatureDescriptor* record, const ImageContent& mask);
+void computeSift(ImageContent* a, ImageContent* b, ImageContent* magnitude,
                  ImageContent* orientation, FeatureDescriptor* record);
 // From a 21 x 21 float patch of a normalised region, at angle 0.
+void computeSift(ImageContent* patch, FeatureDescriptor* record, const ImageContent& mask);
 void computeSift(ImageContent* patch, FeatureDescriptor* record);
 // Samples whole-image gradients around the record's position, radius its scale.
+void computeSiftOrig(ImageContent* a, ImageContent* b, ImageContent* magnitude,
+                     ImageContent* orientation, FeatureDescriptor* record,
+                     const ImageContent& mask);
 void computeSiftOrig(ImageContent* a, ImageContent* b, ImageContent* magnitude,
                      ImageContent* orientation, FeatureDescriptor* record);
 // Does nothing.
@@ -30,15 +41,23 @@ void computeNON(ImageContent* patch, FeatureDescriptor* record);
 
 // Accumulates the histograms of a centred patch (half side R = width / 2) into vec,
 // which the caller has zeroed. Samples outside the grid rotated by angle are skipped;
-// magnitudes are weighted by patch_mask when the patch has as many samples as the mask.
+// magnitudes are weighted by the mask when the patch has the mask's rows and columns.
+void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int oriBins, int indexSize, float range, const ImageContent& mask);
 void KeySample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
                int oriBins, int indexSize, float range);
 // As KeySample with half side radius around column x, row y of whole images; the mask
 // weights samples when radius is 10.
 void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
+                   int radius, float angle, int oriBins, int indexSize, float range,
+                   const ImageContent& mask);
+void KeySampleOrig(float* vec, ImageContent* magnitude, ImageContent* orientation, int x, int y,
                    int radius, float angle, int oriBins, int indexSize, float range);
-// Adds the sample at (row, col) at grid position (rx, cx). The two unnamed values are
-// not read.
+// Adds the sample at (row, col) at grid position (rx, cx), weighted by the mask there (0
+// beyond it). The two unnamed values are not read.
+void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
+               int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
+               float range, const ImageContent& mask);
 void AddSample(float* vec, ImageContent* magnitude, ImageContent* orientation, float angle,
                int row, int col, float, float, float rx, float cx, int oriBins, int indexSize,
                float range);

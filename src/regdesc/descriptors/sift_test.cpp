@@ -10,6 +10,7 @@
 #include <regdesc/descriptors/sift_grid_sampler.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -57,7 +58,7 @@ TEST(KeySample, MatchesPlainSamplingBitForBit) {
                         {2, 0.7f}, {64, 0.3f}, {9, 4.0f}, {12, -7.0f}, {41, 2.2f}, {100, -0.9f}};
   for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
     if (level > processorSimdLevel()) continue;
-    capSimdLevel(level);
+    const test::ScopedSimdLevel cap(level);
     unsigned seed = 1;
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " level "
@@ -70,7 +71,6 @@ TEST(KeySample, MatchesPlainSamplingBitForBit) {
       for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
     }
   }
-  capSimdLevel(SimdLevel::avx512);
 }
 
 // The comparison above proves only the paths this processor runs: say so when one of

@@ -16,9 +16,9 @@ constexpr int spin_centre = 10;  // the patch centre's row and column
 constexpr int spin_min_side = 2 * spin_centre;  // offsets -10 .. 9 are visited
 
 // Accepts float patches the offsets -10 .. 9 fit in and the mask covers.
-bool isSpinPatch(const ImageContent* patch) {
+bool isSpinPatch(const ImageContent* patch, const ImageContent& mask) {
   return isFloatImage(patch) && patch->width >= spin_min_side && patch->height >= spin_min_side &&
-         patch->width <= patch_mask->width && patch->height <= patch_mask->height;
+         patch->width <= mask.width && patch->height <= mask.height;
 }
 
 // Scales each ring to spin_ring_total and truncates to whole numbers. The ring's sum
@@ -39,14 +39,18 @@ void scaleRings(float* vec) {
 }  // namespace
 
 void computeSpin(ImageContent* patch, FeatureDescriptor* record) {
+  computeSpin(patch, record, *patch_mask);
+}
+
+void computeSpin(ImageContent* patch, FeatureDescriptor* record, const ImageContent& weights) {
   if (record == nullptr) return;
   record->allocVec(spin_length);
-  if (!isSpinPatch(patch)) {
+  if (!isSpinPatch(patch, weights)) {
     std::cout << "computeSpin: needs a float patch of 20 x 20 to 21 x 21" << std::endl;
     return;
   }
   const float* const* p = patch->floatGray;
-  const float* const* mask = patch_mask->floatGray;
+  const float* const* mask = weights.floatGray;
   float* vec = record->vec;
   for (int v = -spin_centre; v < spin_centre; ++v) {
     const int row = v + spin_centre;

@@ -15,7 +15,6 @@ namespace {
 constexpr int segment_sift_ori_bins = 6;   // contour-segment SIFT (type bit DSEGMENT)
 constexpr int mirrored_angle_slot = 34;    // a second angle, mirrored with the first
 constexpr int mirrored_flag_slot = 35;     // 1 once the record has been mirrored
-constexpr double pi = 3.14159265358979323846;
 
 // Orientation bins per cell of the record's descriptor.
 int orientationBins(float type) {
@@ -28,12 +27,12 @@ int orientationBins(float type) {
 // pi - angle (in float), wrapped into [-pi, pi] in double. Far-off angles are reduced
 // with fmod first so the loops stay short; a non-finite angle is left as it comes.
 float mirrorAngle(float angle) {
-  const float mirrored = static_cast<float>(pi) - angle;
+  const float mirrored = angle_pi_float - angle;
   if (!std::isfinite(mirrored)) return mirrored;
   double a = mirrored;
   if (std::fabs(a) > 64 * symmetric_sift_turn) a = std::fmod(a, symmetric_sift_turn);
-  while (a < -pi) a += symmetric_sift_turn;
-  while (a > pi) a -= symmetric_sift_turn;
+  while (a < -angle_pi) a += symmetric_sift_turn;
+  while (a > angle_pi) a -= symmetric_sift_turn;
   return static_cast<float>(a);
 }
 

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <regdesc/features/feature_descriptor.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 // The angle's mirror step: pi - angle is brought into [-pi, pi] by whole turns of this
 // size.
-constexpr double symmetric_sift_turn = 6.2831853072;
+constexpr double symmetric_sift_turn = rounded_full_turn;
 
 // Reads the first 16 b values as 4 x 4 cells of b bins (b = 6 when the record's type
 // has the bit DSEGMENT, else 8): cell (r, c) takes old cell (3 - r, c); bin 0 stays and

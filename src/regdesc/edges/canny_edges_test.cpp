@@ -8,28 +8,20 @@
 #include <vector>
 
 #include <regdesc/filters/gradient.h>
-#include <regdesc/filters/image_test_util.h>
 #include <regdesc/filters/recursive_gaussian.h>
 #include <regdesc/edges/label_classes.h>
+#include <regdesc/testing/gradient_fixture.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {
 
-// Derivative, magnitude, edge and label images of one size, all 0, for drawing edge
-// pixels by hand: a pixel gets a magnitude and a unit gradient direction.
-struct EdgeFixture {
-  ImageContent dx, dy, mag, out, labels;
+// The hand-drawn gradient images with a label image, all 0: a pixel gets a magnitude and
+// a unit gradient direction.
+struct EdgeFixture : test::GradientFixture {
+  ImageContent labels;
   EdgeFixture(unsigned rows, unsigned columns)
-      : dx(rows, columns, "float", 0.0f),
-        dy(rows, columns, "float", 0.0f),
-        mag(rows, columns, "float", 0.0f),
-        out(rows, columns, "float", 0.0f),
-        labels(rows, columns, "float", 0.0f) {}
-  void set(int x, int y, float m, float ux, float uy) {
-    mag.floatGray[y][x] = m;
-    dx.floatGray[y][x] = m * ux;
-    dy.floatGray[y][x] = m * uy;
-  }
+      : GradientFixture(rows, columns), labels(rows, columns, "float", 0.0f) {}
   int run(float low, float high) {
     int nLabels = 0;
     cannyEdges(&dx, &dy, &mag, &out, &labels, low, high, nLabels);

@@ -128,6 +128,10 @@ bool saveBinFeatures(const FeatureList& list, FILE* stream) {
 }
 
 void saveBinFeatures(const FeatureList& list, const char* fileName) {
+  if (!trySaveBinFeatures(list, fileName)) std::exit(1);
+}
+
+bool trySaveBinFeatures(const FeatureList& list, const char* fileName) {
   const FeatureDescriptor* first = firstRecord(list);
   std::cout << "Saving " << countRecords(list) << " features of " << std::flush;
   if (first == nullptr)
@@ -137,14 +141,15 @@ void saveBinFeatures(const FeatureList& list, const char* fileName) {
   FILE* stream = std::fopen(fileName, "wb");
   if (stream == nullptr) {
     std::cout << "error opening " << fileName << std::endl;
-    std::exit(1);
+    return false;
   }
   const bool written = saveBinFeatures(list, stream);
   if (std::fclose(stream) != 0 || !written) {
     std::cout << "error writing " << fileName << std::endl;
-    std::exit(1);
+    return false;
   }
   std::cout << "done" << std::endl;
+  return true;
 }
 
 void loadBinFeatures(FILE* stream, FeatureList& list) {
@@ -180,14 +185,19 @@ void loadBinFeatures(FILE* stream, FeatureList& list) {
 }
 
 void loadBinFeatures(const char* fileName, FeatureList& list) {
+  if (!tryLoadBinFeatures(fileName, list)) std::exit(1);
+}
+
+bool tryLoadBinFeatures(const char* fileName, FeatureList& list) {
   std::cout << "Loading features from " << fileName << "... " << std::flush;
   FILE* stream = isRegularFile(fileName) ? std::fopen(fileName, "rb") : nullptr;
   if (stream == nullptr) {
     std::cout << "error opening " << fileName << std::endl;
-    std::exit(1);
+    return false;
   }
   loadBinFeatures(stream, list);
   std::fclose(stream);
+  return true;
 }
 
 bool FeatureDescriptor::writeBin(FILE* stream, float* /*buffer*/) {

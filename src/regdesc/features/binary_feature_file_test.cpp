@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include <regdesc/features/temp_file_test_util.h>
+#include <regdesc/testing/temp_folder.h>
 
 namespace regdesc {
 namespace {
@@ -43,13 +43,13 @@ std::string bytes(std::initializer_list<std::uint32_t> words) {
   return text;
 }
 
-std::string save(const FeatureList& list, const UniqueTempFile& file) {
+std::string save(const FeatureList& list, const test::TempFile& file) {
   testing::internal::CaptureStdout();
   saveBinFeatures(list, file.path());
   return testing::internal::GetCapturedStdout();
 }
 
-std::string load(const UniqueTempFile& file, FeatureList& list) {
+std::string load(const test::TempFile& file, FeatureList& list) {
   testing::internal::CaptureStdout();
   loadBinFeatures(file.path(), list);
   return testing::internal::GetCapturedStdout();
@@ -59,7 +59,7 @@ TEST(BinFeatures, ThreeRecordsOf128ValuesRoundTrip) {
   Records saved;
   for (int seed = 1; seed <= 3; seed++) saved.list.push_back(makeRecord(seed, 128));
   for (FeatureDescriptor* record : saved.list) record->par[SLOT_SIZE] = 128;
-  UniqueTempFile file;
+  test::TempFile file;
   EXPECT_EQ(save(saved.list, file),
             "Saving 3 features of 128 dim in " + std::string(file.path()) + "... done\n");
   const std::string contents = file.contents();
@@ -76,7 +76,7 @@ TEST(BinFeatures, ThreeRecordsOf128ValuesRoundTrip) {
 }
 
 TEST(BinFeatures, EmptyListGivesTwoZeroWords) {
-  UniqueTempFile file;
+  test::TempFile file;
   EXPECT_EQ(save(FeatureList(), file),
             "Saving 0 features of WARNING: saving  0 nunber of features\n"
             "done with 0 features \ndone\n");
@@ -90,7 +90,7 @@ TEST(BinFeatures, EmptyListGivesTwoZeroWords) {
 TEST(BinFeatures, LoadingAppendsAndReportsTheTotal) {
   Records saved;
   for (int seed = 1; seed <= 3; seed++) saved.list.push_back(makeRecord(seed, 4));
-  UniqueTempFile file;
+  test::TempFile file;
   save(saved.list, file);
   Records loaded;
   for (int k = 0; k < 5; k++) loaded.list.push_back(new FeatureDescriptor());
@@ -108,7 +108,7 @@ TEST(BinFeatures, RecordsOfOtherLengthsAreCutOrPadded) {
   saved.list.push_back(nullptr);
   saved.list.push_back(makeRecord(3, 5));
   saved.list.push_back(new FeatureDescriptor());
-  UniqueTempFile file;
+  test::TempFile file;
   save(saved.list, file);
   EXPECT_EQ(file.contents().size(), 8u + 4 * 39 * 4);
   Records loaded;
@@ -148,7 +148,7 @@ TEST(BinFeatures, ShortFilesGiveTheCompleteRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UniqueTempFile file(c.contents);
+    test::TempFile file(c.contents);
     Records loaded;
     EXPECT_EQ(load(file, loaded.list),
               "Loading features from " + std::string(file.path()) + "... " + c.message);
@@ -165,7 +165,7 @@ TEST(BinFeatures, SizeSlotFollowsTheHeader) {
   std::string slots(36 * 4, '\0');
   const std::string wrongSize = bytes({0x4e6e6b28});  // 1e9f
   slots.replace(13 * 4, 4, wrongSize);
-  UniqueTempFile file(bytes({1, 1}) + slots + bytes({0x40400000}));
+  test::TempFile file(bytes({1, 1}) + slots + bytes({0x40400000}));
   Records loaded;
   load(file, loaded.list);
   ASSERT_EQ(loaded.list.size(), 1u);
@@ -175,7 +175,7 @@ TEST(BinFeatures, SizeSlotFollowsTheHeader) {
 
 TEST(BinFeaturesDeathTest, UnopenableFilesEndTheProcessWithStatusOne) {
   FeatureList list;
-  const std::string path = unopenablePath();
+  const std::string path = test::unopenablePath();
   // Standard output goes to the error stream, where the death test reads it.
   EXPECT_EXIT(
       {
@@ -216,7 +216,7 @@ TEST(WriteBin, RecordsReadBackOneAfterAnother) {
   saved.list.push_back(makeRecord(1, 5));
   saved.list.push_back(makeRecord(2, 5));
   for (FeatureDescriptor* record : saved.list) record->par[SLOT_SIZE] = 5;
-  UniqueTempFile file;
+  test::TempFile file;
   FILE* output = std::fopen(file.path(), "wb");
   ASSERT_NE(output, nullptr);
   for (FeatureDescriptor* record : saved.list) EXPECT_TRUE(record->writeBin(output, nullptr));
@@ -244,7 +244,7 @@ TEST(ReadBin, SizeSlotOtherThanDimKeepsTheStreamAligned) {
   saved.list.push_back(makeRecord(2, 2));
   saved.list[0]->par[SLOT_SIZE] = 6;
   saved.list[1]->par[SLOT_SIZE] = 2;
-  UniqueTempFile file;
+  test::TempFile file;
   FILE* output = std::fopen(file.path(), "wb");
   for (FeatureDescriptor* record : saved.list) record->writeBin(output, nullptr);
   std::fclose(output);
@@ -266,7 +266,7 @@ TEST(ReadBin, SizeSlotOtherThanDimKeepsTheStreamAligned) {
 TEST(BinFeatures, StreamFormsLeaveTheStreamOpen) {
   Records saved;
   saved.list.push_back(makeRecord(4, 2));
-  UniqueTempFile file;
+  test::TempFile file;
   FILE* output = std::fopen(file.path(), "wb");
   EXPECT_TRUE(saveBinFeatures(saved.list, output));
   EXPECT_EQ(std::fputc('x', output), 'x');
@@ -278,6 +278,46 @@ TEST(BinFeatures, StreamFormsLeaveTheStreamOpen) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 of dim 2 done\n");
   EXPECT_EQ(std::fgetc(input), 'x');
   std::fclose(input);
+  ASSERT_EQ(loaded.list.size(), 1u);
+  expectSameRecord(*loaded.list[0], *saved.list[0]);
+}
+
+// Where the file forms end the process, the try forms print the same line and return
+// false, leaving the list alone.
+TEST(TryBinFeatures, UnopenableFilesReturnFalse) {
+  Records records;
+  records.list.push_back(makeRecord(1, 4));
+  const std::string missing = test::unopenablePath();
+  const test::TempFolder folder;
+  const std::string folderPath = folder.path().string();
+  struct Case { const char* name; std::string path; };
+  const Case cases[] = {{"missing_folder", missing}, {"folder", folderPath}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tryLoadBinFeatures(c.path.c_str(), records.list));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Loading features from " + c.path + "... error opening " + c.path + "\n");
+    ASSERT_EQ(records.list.size(), 1u);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(trySaveBinFeatures(records.list, missing.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Saving 1 features of 4 dim in " + missing + "... error opening " + missing + "\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(trySaveBinFeatures(records.list, "/dev/full"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Saving 1 features of 4 dim in /dev/full... error writing /dev/full\n");
+}
+
+TEST(TryBinFeatures, WrittenFileReadsBack) {
+  Records saved, loaded;
+  saved.list.push_back(makeRecord(2, 3));
+  test::TempFile file;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(trySaveBinFeatures(saved.list, file.path()));
+  EXPECT_TRUE(tryLoadBinFeatures(file.path(), loaded.list));
+  testing::internal::GetCapturedStdout();
   ASSERT_EQ(loaded.list.size(), 1u);
   expectSameRecord(*loaded.list[0], *saved.list[0]);
 }

@@ -10,32 +10,12 @@
 #include <vector>
 
 #include <regdesc/features/ellipse.h>
+#include <regdesc/testing/temp_folder.h>
 
 namespace regdesc {
 namespace {
 
-// A file under the test temporary folder, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(const std::string& content = "") {
-    path_ = testing::TempDir() + "regdesc_features_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(counter_++);
-    if (!content.empty()) std::ofstream(path_) << content;
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-  std::string read() const {
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  static inline int counter_ = 0;
-  std::string path_;
-};
+using test::TempFile;
 
 struct Loaded {
   FeatureList list;
@@ -170,7 +150,7 @@ TEST(LoadFeatures, FullParameterFormatRoundTrips) {
   }
   TempFile file;
   writeFeatures(list, file.path(), 0);
-  EXPECT_EQ(file.read().substr(0, 4), "3\n2\n");
+  EXPECT_EQ(file.contents().substr(0, 4), "3\n2\n");
   FeatureList back;
   loadFeatures(file.path(), back, 0);
   ASSERT_EQ(back.size(), 2u);
@@ -245,20 +225,21 @@ TEST(WriteFeatures, HeaderAndCommonLines) {
   list.push_back(new FeatureDescriptor(3.0f, 4.0f, 0.5f, 1.0f));
   TempFile file;
   writeFeatures(list, file.path(), 1);
-  EXPECT_EQ(file.read(), "0\n2\n1 2 0.25 0 0.25\n3 4 4 0 4\n");
+  EXPECT_EQ(file.contents(), "0\n2\n1 2 0.25 0 0.25\n3 4 4 0 4\n");
   list[0]->allocVec(128);
   writeFeatures(list, file.path(), 1);
-  EXPECT_EQ(file.read().substr(0, 6), "128\n2\n");
+  EXPECT_EQ(file.contents().substr(0, 6), "128\n2\n");
   deleteDescriptors(list);
 }
 
 TEST(WriteFeatures, EmptyListCreatesNoFile) {
-  TempFile file;
+  test::TempFolder folder;
+  const std::string path = folder.file("features.txt");
   FeatureList empty;
   testing::internal::CaptureStdout();
-  writeFeatures(empty, file.path(), 1);
+  writeFeatures(empty, path.c_str(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " descriptors nb 0\n");
-  EXPECT_FALSE(std::ifstream(file.path()).good());
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 TEST(WriteFeatures, UnwritablePathSaysSo) {

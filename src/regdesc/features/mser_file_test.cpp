@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include <regdesc/features/temp_file_test_util.h>
+#include <regdesc/testing/temp_folder.h>
 
 namespace regdesc {
 namespace {
@@ -16,7 +16,7 @@ struct Loaded {
 };
 
 void load(const std::string& contents, Loaded& loaded) {
-  UniqueTempFile file(contents);
+  test::TempFile file(contents);
   testing::internal::CaptureStdout();
   loadMSERFeatures(file.path(), loaded.list);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -106,7 +106,7 @@ TEST(LoadMSERFeatures, DegenerateAndExtremeMatricesKeepARecord) {
 
 TEST(LoadMSERFeatures, UnopenableFileAppendsNothing) {
   FeatureList list;
-  loadMSERFeatures(unopenablePath().c_str(), list);
+  loadMSERFeatures(test::unopenablePath().c_str(), list);
   EXPECT_TRUE(list.empty());
   loadMSERFeatures(testing::TempDir().c_str(), list);  // a folder
   EXPECT_TRUE(list.empty());

@@ -35,30 +35,34 @@ bool allHoldValues(const FeatureList& list, int n) {
 }  // namespace
 
 void pcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, int newDim) {
+  if (!tryPcaBase(list, eigenvalues, mean, base, newDim)) std::exit(1);
+}
+
+bool tryPcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, int newDim) {
   const int count = static_cast<int>(list.size());
   const int n = list.empty() || list[0] == nullptr ? 0 : list[0]->getSize();
   std::cout << "Estimating pca base for " << count << " features of dim " << n << std::endl;
   if (count < pca_min_features) {
     std::cout << "Too few features for pca" << std::endl;
-    return;
+    return true;
   }
   if (list[0] == nullptr) {
     allHoldValues(list, n);
-    return;
+    return true;
   }
   if (n < newDim) {
     std::cout << "pcaBase dim > newdim " << n << " new  " << newDim << std::endl;
-    std::exit(1);
+    return false;
   }
   if (newDim < 0) {
     std::cout << "pcaBase: new dimension " << newDim << " is negative" << std::endl;
-    return;
+    return true;
   }
   if (n < 1) {
     std::cout << "pcaBase: no descriptor values" << std::endl;
-    return;
+    return true;
   }
-  if (!allHoldValues(list, n)) return;
+  if (!allHoldValues(list, n)) return true;
 
   // Mean: element-wise float sums in list order, divided by the count.
   std::vector<float> sums(n, 0.0f);
@@ -104,6 +108,7 @@ void pcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, in
     std::copy(projection.begin(), projection.end(), record->vec);
     record->par[SLOT_SIZE] = static_cast<float>(newDim);
   }
+  return true;
 }
 
 }  // namespace regdesc

@@ -15,7 +15,10 @@ constexpr int pca_min_features = 100;
 // (newDim x n floats), then replaces every record's values by their newDim projections
 // (size becomes newDim). Fewer than pca_min_features records, records holding fewer than
 // n values or a newDim below 0 leave everything unchanged with a message; newDim above n
-// ends the process with status 1.
+// prints "pcaBase dim > newdim <n> new  <newDim>" and ends the process with status 1.
 void pcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, int newDim);
+// As pcaBase, but where pcaBase ends the process (newDim above n) this prints the same
+// line, changes nothing and returns false; true in every other case.
+bool tryPcaBase(FeatureList& list, float* eigenvalues, float* mean, float* base, int newDim);
 
 }  // namespace regdesc

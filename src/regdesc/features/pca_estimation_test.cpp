@@ -148,5 +148,33 @@ TEST(PcaBaseDeathTest, DimensionAboveTheLengthEndsWithStatusOne) {
       "Estimating pca base for 100 features of dim 4\npcaBase dim > newdim 4 new  5\n");
 }
 
+// Where pcaBase ends the process, tryPcaBase prints the same lines, changes nothing and
+// returns false; otherwise it estimates as pcaBase does and returns true.
+TEST(TryPcaBase, DimensionAboveTheLengthReturnsFalse) {
+  Records records;
+  makeRecords(records, 100, 4, 4);
+  const float before = records.list[7]->vec[2];
+  std::vector<float> eigenvalues(4, -1), mean(4, -1), base(20, -1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(tryPcaBase(records.list, eigenvalues.data(), mean.data(), base.data(), 5));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Estimating pca base for 100 features of dim 4\npcaBase dim > newdim 4 new  5\n");
+  EXPECT_EQ(records.list[7]->vec[2], before);
+  EXPECT_EQ(records.list[7]->getSize(), 4);
+  EXPECT_EQ(mean[0], -1.0f);
+
+  Records same;
+  makeRecords(same, 100, 4, 4);
+  std::vector<float> expectedEigenvalues(4), expectedMean(4), expectedBase(8);
+  runPcaBase(same.list, expectedEigenvalues, expectedMean, expectedBase, 2);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(tryPcaBase(records.list, eigenvalues.data(), mean.data(), base.data(), 2));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(mean, expectedMean);
+  EXPECT_EQ(eigenvalues, expectedEigenvalues);
+  EXPECT_EQ(std::vector<float>(base.begin(), base.begin() + 8), expectedBase);
+  EXPECT_EQ(records.list[7]->getSize(), 2);
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -32,11 +32,16 @@ float* newArray(const std::vector<float>& values, std::size_t length) {
 
 void savePCAVectors(const char* fileName, const float* first, const float* second, unsigned count,
                     const float* base, unsigned baseCount, unsigned dim) {
+  if (!trySavePCAVectors(fileName, first, second, count, base, baseCount, dim)) std::exit(1);
+}
+
+bool trySavePCAVectors(const char* fileName, const float* first, const float* second,
+                       unsigned count, const float* base, unsigned baseCount, unsigned dim) {
   std::cout << "Saving pca vectors in " << fileName << std::endl;
   std::ofstream output(fileName, std::ios::out | std::ios::trunc);
   if (!output) {
     std::cout << "Saving error " << std::endl;
-    std::exit(1);
+    return false;
   }
   output << dim << '\n' << count << '\n';
   for (unsigned i = 0; i < count; i++) output << first[i] << '\n';
@@ -46,8 +51,9 @@ void savePCAVectors(const char* fileName, const float* first, const float* secon
   output.close();
   if (!output) {
     std::cout << "Saving error " << std::endl;
-    std::exit(1);
+    return false;
   }
+  return true;
 }
 
 bool loadPCAVectors(const char* fileName, float*& first, float*& second, unsigned& count,

@@ -9,6 +9,10 @@ namespace regdesc {
 // the process with status 1 after "Saving error ".
 void savePCAVectors(const char* fileName, const float* first, const float* second, unsigned count,
                     const float* base, unsigned baseCount, unsigned dim);
+// As savePCAVectors, but where that ends the process this prints "Saving error " and
+// returns false; true when the file was written.
+bool trySavePCAVectors(const char* fileName, const float* first, const float* second,
+                       unsigned count, const float* base, unsigned baseCount, unsigned dim);
 
 // Reads the file. False, with the out-parameters untouched, when it can't be opened.
 // Otherwise reads dim and count and, when dim is non-zero, allocates first, second and

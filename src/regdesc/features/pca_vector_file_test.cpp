@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include <regdesc/features/temp_file_test_util.h>
+#include <regdesc/testing/temp_folder.h>
 
 namespace regdesc {
 namespace {
@@ -38,7 +38,7 @@ TEST(SavePCAVectors, OneNumberPerLine) {
   const float mean[] = {0.5f, -2};
   const float values[] = {1, 0.1234567f};
   const float base[] = {1, 0, 0.25f, 1e-7f};
-  UniqueTempFile file;
+  test::TempFile file;
   testing::internal::CaptureStdout();
   savePCAVectors(file.path(), mean, values, 2, base, 4, 2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -50,7 +50,7 @@ TEST(LoadPCAVectors, ReadsWhatSaveWrote) {
   const float mean[] = {0.5f, -2, 3.25f};
   const float values[] = {1, 0.75f, 0.5f};
   const float base[] = {1, 0, 0, 0, 1, 0};
-  UniqueTempFile file;
+  test::TempFile file;
   testing::internal::CaptureStdout();
   savePCAVectors(file.path(), mean, values, 3, base, 6, 2);
   testing::internal::GetCapturedStdout();
@@ -69,7 +69,7 @@ TEST(LoadPCAVectors, ReadsWhatSaveWrote) {
 }
 
 TEST(LoadPCAVectors, CountZeroGivesEmptyVectors) {
-  UniqueTempFile file;
+  test::TempFile file;
   testing::internal::CaptureStdout();
   savePCAVectors(file.path(), nullptr, nullptr, 0, nullptr, 0, 5);
   testing::internal::GetCapturedStdout();
@@ -84,7 +84,7 @@ TEST(LoadPCAVectors, CountZeroGivesEmptyVectors) {
 }
 
 TEST(LoadPCAVectors, DimZeroReadsNothingMore) {
-  UniqueTempFile file("0\n2\n1\n2\n3\n4\n0\n");
+  test::TempFile file("0\n2\n1\n2\n3\n4\n0\n");
   Loaded loaded;
   load(file.path(), loaded);
   EXPECT_TRUE(loaded.result);
@@ -96,7 +96,7 @@ TEST(LoadPCAVectors, DimZeroReadsNothingMore) {
 
 TEST(LoadPCAVectors, UnopenableFileLeavesTheOutputsAlone) {
   Loaded loaded;
-  const std::string path = unopenablePath();
+  const std::string path = test::unopenablePath();
   load(path.c_str(), loaded);
   EXPECT_FALSE(loaded.result);
   EXPECT_EQ(loaded.output,
@@ -132,7 +132,7 @@ TEST(LoadPCAVectors, ShortFilesGiveTheValuesTheyHold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UniqueTempFile file(c.contents);
+    test::TempFile file(c.contents);
     Loaded loaded;
     load(file.path(), loaded);
     EXPECT_TRUE(loaded.result);
@@ -151,7 +151,7 @@ TEST(LoadPCAVectors, ShortFilesGiveTheValuesTheyHold) {
 }
 
 TEST(LoadPCAVectors, MissingHeaderGivesZeroCounts) {
-  UniqueTempFile file("");
+  test::TempFile file("");
   Loaded loaded;
   load(file.path(), loaded);
   EXPECT_TRUE(loaded.result);
@@ -166,7 +166,7 @@ TEST(SavePCAVectorsDeathTest, UnwritableFileEndsTheProcessWithStatusOne) {
   EXPECT_EXIT(
       {
         std::cout.rdbuf(std::cerr.rdbuf());
-        savePCAVectors(unopenablePath().c_str(), values, values, 1, values, 1, 1);
+        savePCAVectors(test::unopenablePath().c_str(), values, values, 1, values, 1, 1);
       },
       testing::ExitedWithCode(1), "Saving pca vectors in .*\nSaving error \n");
   EXPECT_EXIT(
@@ -175,6 +175,28 @@ TEST(SavePCAVectorsDeathTest, UnwritableFileEndsTheProcessWithStatusOne) {
         savePCAVectors("/dev/full", values, values, 1, values, 1, 1);
       },
       testing::ExitedWithCode(1), "Saving error \n");
+}
+
+// Where savePCAVectors ends the process, trySavePCAVectors prints the same lines and
+// returns false; a written file gives true.
+TEST(TrySavePCAVectors, UnwritableFileReturnsFalse) {
+  const float values[] = {1};
+  const std::string path = test::unopenablePath();
+  struct Case { const char* name; std::string path; std::string output; };
+  const Case cases[] = {
+      {"missing_folder", path, "Saving pca vectors in " + path + "\nSaving error \n"},
+      {"full_device", "/dev/full", "Saving pca vectors in /dev/full\nSaving error \n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(trySavePCAVectors(c.path.c_str(), values, values, 1, values, 1, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+  }
+  test::TempFile file;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(trySavePCAVectors(file.path(), values, values, 1, values, 1, 1));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file.contents(), "1\n1\n1\n1\n1\n1\n");
 }
 
 }  // namespace

@@ -115,13 +115,20 @@ float dXX_YYf(int x, int y, ImageContent* img, float sigma) {
 }
 
 float smooth(int x, int y, ImageContent* img, float sx, float sy) {
+  float value = 0;
+  if (!trySmooth(x, y, img, sx, sy, value)) std::exit(1);
+  return value;
+}
+
+bool trySmooth(int x, int y, ImageContent* img, float sx, float sy, float& value) {
+  value = 0;
   if (img == nullptr || img->width == 0 || img->height == 0) {
     std::cout << "smoothing scale bigger than image" << std::endl;
-    std::exit(1);
+    return false;
   }
   if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0) {
     std::cout << "smooth: invalid scales " << sx << " " << sy << std::endl;
-    return 0;
+    return true;
   }
   // Limited in float first, so that a huge scale never overflows the int.
   const unsigned halfWidthX = (img->width - 1) / 2, halfWidthY = (img->height - 1) / 2;
@@ -130,9 +137,9 @@ float smooth(int x, int y, ImageContent* img, float sx, float sy) {
       hxf > static_cast<float>(halfWidthX) ? static_cast<int>(halfWidthX) : static_cast<int>(hxf);
   const int hy =
       hyf > static_cast<float>(halfWidthY) ? static_cast<int>(halfWidthY) : static_cast<int>(hyf);
-  if (!isFloatImage(img)) return 0;
+  if (!isFloatImage(img)) return true;
   const long long x0 = x, y0 = y;
-  if (x0 - hx < 0 || y0 - hy < 0 || x0 + hx >= img->width || y0 + hy >= img->height) return 0;
+  if (x0 - hx < 0 || y0 - hy < 0 || x0 + hx >= img->width || y0 + hy >= img->height) return true;
 
   // The kernel entry at (i, k) is expf(ex[|k|] + ey[|i|]): the exponent is summed in
   // float exactly as for a full table, without allocating (2 hy + 1)(2 hx + 1) floats.
@@ -149,7 +156,8 @@ float smooth(int x, int y, ImageContent* img, float sx, float sy) {
       weights += weight;
     }
   }
-  return weighted / weights;
+  value = weighted / weights;
+  return true;
 }
 
 void drawGauss(ImageContent* img, int x, int y, float sigma) {

@@ -49,6 +49,10 @@ float dXX_YYf(int x, int y, ImageContent* img, float sigma);
 // the process with exit status 1. A window leaving the image gives 0; scales that are
 // not finite and positive print a message and give 0.
 float smooth(int x, int y, ImageContent* img, float sx, float sy);
+// As smooth, with the average in value, but where smooth ends the process (no image,
+// or one without rows or columns) this prints the same line, sets value to 0 and
+// returns false; true in every other case.
+bool trySmooth(int x, int y, ImageContent* img, float sx, float sy, float& value);
 
 // Draws the Laplacian kernel of scale sigma into img centred on (x, y), around grey
 // level 128 with its largest magnitude at 128 +- 127. Nothing is drawn when the kernel

@@ -8,7 +8,7 @@
 #include <string>
 
 #include <regdesc/filters/gaussian_kernels.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {
@@ -203,6 +203,28 @@ TEST(SmoothTwoScalesDeathTest, EmptyImagePrintsAndExitsWithOne) {
         },
         testing::ExitedWithCode(1), "^smoothing scale bigger than image\n$");
   }
+}
+
+// Where smooth ends the process, trySmooth prints the same line, gives 0 and returns
+// false; elsewhere it gives smooth's value and returns true.
+TEST(TrySmooth, EmptyImageReturnsFalse) {
+  ImageContent empty, noRows(0, 5, "float"), noColumns(5, 0, "float");
+  ImageContent* const cases[] = {&empty, &noRows, &noColumns, nullptr};
+  for (ImageContent* img : cases) {
+    float value = -1.0f;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(trySmooth(0, 0, img, 1.0f, 1.0f, value));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "smoothing scale bigger than image\n");
+    EXPECT_EQ(value, 0.0f);
+  }
+  ImageContent img(9, 9, "float");
+  test::fillImage(img, test::pattern);
+  float value = -1.0f;
+  EXPECT_TRUE(trySmooth(4, 4, &img, 1.0f, 0.7f, value));
+  EXPECT_EQ(value, smooth(4, 4, &img, 1.0f, 0.7f));
+  EXPECT_NE(value, 0.0f);
+  EXPECT_TRUE(trySmooth(0, 4, &img, 1.0f, 0.7f, value));  // window leaves the image
+  EXPECT_EQ(value, 0.0f);
 }
 
 TEST(DrawGauss, DrawsTheLaplacianAroundGrey128) {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include <regdesc/filters/gaussian_filters.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/temp_folder.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {
@@ -210,7 +211,8 @@ TEST(WithGaussKernel, ConcurrentScalesGiveTheSingleThreadedResults) {
 TEST(Write, DumpsTheTableRowByRow) {
   initGauss(0.5f);
   const GaussianKernels k = gaussianKernels();
-  const std::string path = testing::TempDir() + "gauss_table.txt";
+  const test::TempFolder folder;
+  const std::string path = folder.file("gauss_table.txt");
   write(k.table_exp, path.c_str());
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -220,7 +222,6 @@ TEST(Write, DumpsTheTableRowByRow) {
   for (int c = 0; c < 5; ++c) centre << k.table_exp[2][c] << ' ';
   EXPECT_EQ(lines[2], centre.str());
   EXPECT_EQ(lines[2].substr(0, 22), "0.000335463 0.135335 1");
-  std::remove(path.c_str());
 }
 
 TEST(Write, ReportsAFileItCannotOpen) {

@@ -15,6 +15,7 @@
 #endif
 #include <immintrin.h>
 
+#include <regdesc/support/angles.h>
 #include <regdesc/support/simd_level.h>
 
 namespace regdesc {
@@ -40,7 +41,6 @@ constexpr double atan_q[] = {2.485846490142306297962e1, 1.650270098316988542046e
                              1.945506571482613964425e2};
 constexpr double tan_3pi_8 = 2.41421356237309504880;
 constexpr double pi_2_low = 6.123233995736765886130e-17;  // pi/2 minus its double
-constexpr double pi_value = 3.14159265358979323846;
 // A float kept from the approximation must stay the same over this relative margin:
 // thousands of times the approximation's error and libm's.
 constexpr double keep_margin = 0x1p-40;
@@ -75,7 +75,7 @@ template <int Lanes>
   const D numerator = big ? -ax : (mid ? ay - ax : ay);
   const D denominator = big ? ay : (mid ? ay + ax : ax);
   const D reduced = numerator / denominator;
-  const D offset = big ? D{} + pi_value / 2 : (mid ? D{} + pi_value / 4 : D{});
+  const D offset = big ? D{} + angle_pi / 2 : (mid ? D{} + angle_pi / 4 : D{});
   const D z = reduced * reduced;
   const D p = (((atan_p[0] * z + atan_p[1]) * z + atan_p[2]) * z + atan_p[3]) * z + atan_p[4];
   const D r = ((((z + atan_q[0]) * z + atan_q[1]) * z + atan_q[2]) * z + atan_q[3]) * z + atan_q[4];
@@ -83,12 +83,12 @@ template <int Lanes>
   w = w + (big ? D{} + pi_2_low : (mid ? D{} + 0.5 * pi_2_low : D{}));
   D t = offset + w;  // atan(|y| / |x|), in [0, pi/2]
   t = (x < 0) == (y < 0) ? t : -t;  // atan(y / x)
-  D angle = x > 0 ? t : (y >= 0 ? t + pi_value : t - pi_value);
+  D angle = x > 0 ? t : (y >= 0 ? t + angle_pi : t - angle_pi);
   // Positive zeros, as libm treats them: atan2(+0, x) is +0 or pi, atan2(y, +0) is
   // +-pi/2 and atan2(+0, +0) is +0. Negative zeros go to libm.
   const I xZero = x == 0, yZero = y == 0;
-  angle = yZero ? (x < 0 ? D{} + pi_value : D{}) : angle;
-  angle = xZero & ~yZero ? (y > 0 ? D{} + pi_value / 2 : D{} - pi_value / 2) : angle;
+  angle = yZero ? (x < 0 ? D{} + angle_pi : D{}) : angle;
+  angle = xZero & ~yZero ? (y > 0 ? D{} + angle_pi / 2 : D{} - angle_pi / 2) : angle;
   // Settled where the whole margin around the angle rounds to one float.
   const D margin = (angle < 0 ? -angle : angle) * keep_margin;
   const F low = __builtin_convertvector(angle - margin, F);
@@ -137,8 +137,8 @@ __attribute__((target("avx512f"))) void angles8(const float* gx, const float* gy
                                                 float* magnitude, float* orientation,
                                                 unsigned count) {
   const __m512d zero = _mm512_setzero_pd();
-  const __m512d pi = _mm512_set1_pd(pi_value), halfPi = _mm512_set1_pd(pi_value / 2);
-  const __m512d quarterPi = _mm512_set1_pd(pi_value / 4);
+  const __m512d pi = _mm512_set1_pd(angle_pi), halfPi = _mm512_set1_pd(angle_pi / 2);
+  const __m512d quarterPi = _mm512_set1_pd(angle_pi / 4);
   const __m512d signBit = _mm512_set1_pd(-0.0);
   auto mul = [](__m512d a, __m512d b) __attribute__((target("avx512f"))) { return _mm512_mul_pd(a, b); };
   auto add = [](__m512d a, __m512d b) __attribute__((target("avx512f"))) { return _mm512_add_pd(a, b); };

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
 
-// Restores the uncapped vector level when a test ends, whatever it asserted.
-struct LevelCap {
-  explicit LevelCap(SimdLevel level) { capSimdLevel(level); }
-  ~LevelCap() { capSimdLevel(SimdLevel::avx512); }
-};
+using test::ScopedSimdLevel;
 
 // Every level gives libm's atan2 rounded to float and the float magnitude, bit for bit.
 void expectPlainBits(const std::vector<float>& gx, const std::vector<float>& gy) {
@@ -25,7 +22,7 @@ void expectPlainBits(const std::vector<float>& gx, const std::vector<float>& gy)
   std::vector<float> magnitude(n), orientation(n);
   gradientMagnitudeAndAnglePlain(gx.data(), gy.data(), magnitude.data(), orientation.data(), n);
   for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
-    LevelCap cap(static_cast<SimdLevel>(l));
+    ScopedSimdLevel cap(static_cast<SimdLevel>(l));
     std::vector<float> m(n, -1.0f), o(n, -1.0f);
     gradientMagnitudeAndAngle(gx.data(), gy.data(), m.data(), o.data(), n);
     unsigned differing = 0, first = n;

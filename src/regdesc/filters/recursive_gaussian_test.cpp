@@ -8,8 +8,9 @@
 #include <vector>
 
 #include <regdesc/filters/gaussian_kernels.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc::deriche {
 namespace {
@@ -273,11 +274,7 @@ TEST(RecursivePointFilters, WindowLeavingTheImageReplicatesItsEdge) {
 }
 
 
-// Restores the uncapped vector level when a test ends, whatever it asserted.
-struct LevelCap {
-  explicit LevelCap(SimdLevel level) { capSimdLevel(level); }
-  ~LevelCap() { capSimdLevel(SimdLevel::avx512); }
-};
+using test::ScopedSimdLevel;
 
 // Sizes that leave every kind of vector tail (the passes take 64, 32, 16, 8, 4 and 1
 // lines at a time) and lines down to one sample.
@@ -298,11 +295,11 @@ TEST(RecursivePasses, EveryVectorLevelGivesThePlainBits) {
     for (const Filter filter : filters) {
       ImageContent expected(size.rows, size.columns, "float");
       {
-        LevelCap cap(SimdLevel::plain);
+        ScopedSimdLevel cap(SimdLevel::plain);
         filter(&in, &expected, 2.3f);
       }
       for (int l = 1; l <= static_cast<int>(processorSimdLevel()); ++l) {
-        LevelCap cap(static_cast<SimdLevel>(l));
+        ScopedSimdLevel cap(static_cast<SimdLevel>(l));
         ImageContent got(size.rows, size.columns, "float");
         filter(&in, &got, 2.3f);
         EXPECT_TRUE(test::sameImages(expected, got)) << "level " << l;
@@ -325,7 +322,7 @@ TEST(SmoothTransposed, HoldsSmoothsSamplesColumnByColumn) {
       ImageContent expected(size.rows, size.columns, "float");
       smooth(&in, &expected, sigma);
       for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
-        LevelCap cap(static_cast<SimdLevel>(l));
+        ScopedSimdLevel cap(static_cast<SimdLevel>(l));
         std::vector<float> plane(in.floatGray[0], in.floatGray[0] + in.size);
         std::vector<float> work(in.size);
         smoothTransposed(plane.data(), static_cast<int>(size.columns), static_cast<int>(size.rows),

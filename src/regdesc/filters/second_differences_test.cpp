@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

@@ -12,23 +12,15 @@
 
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
 
 // Every vector level the processor offers, the plain loop included.
-std::vector<SimdLevel> availableLevels() {
-  std::vector<SimdLevel> levels;
-  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l)
-    levels.push_back(static_cast<SimdLevel>(l));
-  return levels;
-}
+using test::availableSimdLevels;
 
-// Restores the uncapped level when a test ends, whatever it asserted.
-struct LevelCap {
-  explicit LevelCap(SimdLevel level) { capSimdLevel(level); }
-  ~LevelCap() { capSimdLevel(SimdLevel::avx512); }
-};
+using test::ScopedSimdLevel;
 
 // Bit-for-bit equality of two float runs (tells -0 from 0, compares NaN payloads).
 ::testing::AssertionResult sameBits(const std::vector<float>& a, const std::vector<float>& b) {
@@ -82,9 +74,9 @@ TEST(AffineResampling, EveryVectorLevelGivesThePlainLoopsBits) {
     const Plane source(c.width, c.height, 7);
     std::vector<float> expected(static_cast<std::size_t>(c.row.count));
     resampleAffineRowPlain(source.plane, c.row, expected.data());
-    for (const SimdLevel level : availableLevels()) {
+    for (const SimdLevel level : availableSimdLevels()) {
       SCOPED_TRACE(static_cast<int>(level));
-      LevelCap cap(level);
+      ScopedSimdLevel cap(level);
       std::vector<float> got(expected.size(), -1.0f);
       resampleAffineRow(source.plane, c.row, got.data());
       EXPECT_TRUE(sameBits(expected, got));
@@ -101,8 +93,8 @@ TEST(AffineResampling, RandomRegionsMatchThePlainLoopAtEveryLevel) {
                         element(random) * 7.0f, element(random) * 7.0f, -trial / 2, trial + 1};
     std::vector<float> expected(static_cast<std::size_t>(row.count));
     resampleAffineRowPlain(source.plane, row, expected.data());
-    for (const SimdLevel level : availableLevels()) {
-      LevelCap cap(level);
+    for (const SimdLevel level : availableSimdLevels()) {
+      ScopedSimdLevel cap(level);
       std::vector<float> got(expected.size());
       resampleAffineRow(source.plane, row, got.data());
       ASSERT_TRUE(sameBits(expected, got)) << "trial " << trial << " level " << static_cast<int>(level);
@@ -132,11 +124,11 @@ TEST(AffineResampling, ColumnStoredPlaneGivesTheSameValues) {
       bRows.push_back(b.data() + r * 21);
     }
     {
-      LevelCap cap(SimdLevel::plain);
+      ScopedSimdLevel cap(SimdLevel::plain);
       resampleAffine(byRows.plane, 18.0f, 11.0f, m, aRows.data(), 21, 21);
     }
-    for (const SimdLevel level : availableLevels()) {
-      LevelCap cap(level);
+    for (const SimdLevel level : availableSimdLevels()) {
+      ScopedSimdLevel cap(level);
       std::fill(b.begin(), b.end(), -1.0f);
       resampleAffine(transposed, 18.0f, 11.0f, m, bRows.data(), 21, 21);
       EXPECT_TRUE(sameBits(a, b)) << "level " << static_cast<int>(level);

@@ -81,33 +81,93 @@ class ImageContent {
   void float2char();  // BUF_FLOAT -> BUF_FLOAT_UCHAR (adds an 8-bit copy)
   void releaseUCharCopy();  // BUF_FLOAT_UCHAR -> BUF_FLOAT (drops that copy again)
 
-  // Grey-level operations on BUF_UCHAR and BUF_FLOAT images.
+  // Grey-level operations on BUF_UCHAR and BUF_FLOAT images; other kinds are left alone.
+  // normalize(min, max) maps [min, max] linearly onto [0, 255]: each sample is clamped
+  // into [min, max], then (v - min) * 255 / (max - min) in float (0 everywhere when
+  // max <= min). A float image keeps the result. In an 8-bit image the clamped value is
+  // truncated to an integer first, and the result is stored as the low byte of its
+  // integer part (0 when not finite).
   void normalize(float min, float max);
+  // normalize(min, max) with the image's own smallest and largest samples; nothing for
+  // an image without samples.
   void normalize();
-  void flipH();
-  void flipV();
+  void flipH();  // mirrors every row (column c <-> width - 1 - c)
+  void flipV();  // mirrors the row order (row r <-> height - 1 - r)
 
   // Colour-space conversions of the three float planes (BUF_3FLOAT).
   void RGB2xyY();
   void RGB2rgb();
   void RGB2lbrg();
 
-  // Image files (image_files.cpp).
+  // Image files (image_files.cpp). A float grey image is written through an 8-bit
+  // copy (float2char: samples truncated when all lie in [0, 255], otherwise scaled from
+  // [min, max] onto [0, 255] with a line on standard output); the copy is released
+  // again afterwards except by writePGM. Nothing is written, silently, for an empty
+  // image (BUF_NONE) or a null path. A file that can't be created prints
+  // "Enable to open <path>" on standard error and leaves the image as it was.
+  //
+  // PNG, 8 bits per sample: grey for BUF_UCHAR and BUF_FLOAT, RGB for BUF_3UCHAR; other
+  // kinds are named on standard output and nothing is written. An image without rows
+  // or columns prints a line on standard error and writes nothing. A libpng failure
+  // while writing ends the process with EXIT_FAILURE.
   void writePNG(const char* path);
+  // Binary PGM ("P5", maxval 255) of width x height bytes taken from data, row by row,
+  // after the header "P5\n# <comment>\n<width> <height>\n255\n". The image (8-bit,
+  // float or colour) gives only the size; a null data writes nothing. A write that
+  // does not reach the file prints "write error: <path>" on standard error.
   void writePGM(const char* path, unsigned char* data, const char* comment);
+  // PGM of the grey plane for BUF_UCHAR and BUF_FLOAT, PPM ("P6", interleaved RGB) for
+  // BUF_3UCHAR, with the header comment "# <comment>"; other kinds write nothing.
   void write(const char* path, const char* comment);
+  // write(path, "# comments").
   void write(const char* path);
+  // One colour plane of a BUF_3UCHAR image as a PGM with an empty comment; any other
+  // kind (except BUF_NONE, which stays silent) prints "wrong buffer type <kind>" on
+  // standard output and writes nothing.
   void writeR(const char* path);
   void writeG(const char* path);
   void writeB(const char* path);
 
-  // Patch extraction and resampling (patch.cpp). This image's sizes define the patch.
+  // Patch extraction and resampling (patch.cpp). This image (the patch or destination)
+  // is allocated by the caller; its kind and sizes define what is filled. Positions are
+  // (x, y) = (column, row) of the source in its own sample units; the source and this
+  // image must be different images. No operation reports an error.
+  //
+  // crop: cuts a width x height patch whose sample (r, c) lies over source sample
+  // (y - height / 2 + r, x - width / 2 + c) (integer halves), for patch kinds BUF_FLOAT,
+  // BUF_UCHAR and BUF_3UCHAR reading the same planes of the source; other kinds, a null
+  // source or an empty patch: nothing happens. Outside the source, an 8-bit or colour
+  // patch keeps its own samples; a float patch is filled by mode: "mirror" reflects the
+  // copied part about its edge samples, "aver" gives each band the most frequent integer
+  // value 0..255 of the copied border next to it (ties to the smaller value), anything
+  // else (and every mode when the window misses the source) replicates the nearest
+  // source sample. A source without samples or without the patch's planes sets the
+  // patch to 0. The three-argument form is edge replication.
   void crop(ImageContent* source, int x, int y, const char* mode);
   void crop(ImageContent* source, int x, int y);
+  // Bilinear value of the float grey plane at (x, y), in float. Along the last column or
+  // row only the other direction is interpolated and (width - 1, height - 1) is the last
+  // sample itself; every position beyond them or negative, and an image without a float
+  // grey plane, gives 0.
   float getValue(float x, float y);
+  // Affine resampling of the source's float grey plane into this float image: sample
+  // (hh + i, hw + j), i in -hh..hh and j in -hw..hw, is the source at
+  // X = x + a11 j + a12 i, Y = y + a21 j + a22 i (column offset j, row offset i), bilinear
+  // where all four neighbours exist, otherwise the nearest sample clamped into the
+  // source. hw = width / 2, less 1 for an even width (likewise hh), so an even side
+  // leaves its last column or row untouched. A source without samples sets this image
+  // to 0; an image without a float plane is left alone.
   void interpolate(ImageContent* source, float x, float y, float a11, float a12, float a21,
                    float a22);
+  // The same with a scaled rotation: angle in degrees, a column step moves 1 / sx along
+  // (cos, -sin) and a row step 1 / sy along (sin, cos) in the source (cosine and sine in
+  // double, each matrix element rounded once to float).
   void interpolate(ImageContent* source, float x, float y, float sx, float sy, float angle);
+  // This float image's sample (r, c) becomes the source's float grey plane at
+  // X = c fx, Y = r fy (factors in source samples per destination sample): bilinear
+  // inside, linear along the last column or row, and the nearest sample clamped into the
+  // source beyond the last (or before the first, for negative factors). A source
+  // without samples sets this image to 0.
   void scale(ImageContent* source, float fx, float fy);
 
  private:

@@ -8,7 +8,7 @@
 
 #include <regdesc/filters/gradient.h>
 #include <regdesc/filters/recursive_gaussian.h>
-#include <regdesc/segments/edge_test_util.h>
+#include <regdesc/testing/gradient_fixture.h>
 
 namespace regdesc {
 namespace {

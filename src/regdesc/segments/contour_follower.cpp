@@ -5,13 +5,12 @@
 #include <iostream>
 
 #include <regdesc/filters/filter_images.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 namespace {
 
-constexpr double pi_double = 3.141592653589793;
-constexpr double two_pi_wrap = 6.2831853072;  // the full turn used to wrap a difference
 constexpr float no_candidate = 1000.0f;       // bestDiff before any candidate
 
 bool inside(const ImageContent* img, int x, int y) {
@@ -37,8 +36,8 @@ void getAngles(ImageContent*, ImageContent*, ImageContent* ori, ImageContent* ed
   if (edges->floatGray[y][x] == 0.0f) return;
   float d = ori->floatGray[y][x];
   float diff = std::fabs(meanAngle - d);
-  if (static_cast<double>(diff) > pi_double) {
-    diff = static_cast<float>(two_pi_wrap - diff);
+  if (static_cast<double>(diff) > angle_pi) {
+    diff = static_cast<float>(rounded_full_turn - diff);
     if (maxJump > diff) d = meanAngle < 0 ? meanAngle - diff : meanAngle + diff;
   }
   if (bestDiff > diff) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include <regdesc/segments/edge_test_util.h>
+#include <regdesc/testing/gradient_fixture.h>
 
 namespace regdesc {
 namespace {

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include <regdesc/testing/temp_folder.h>
+
 namespace regdesc {
 namespace {
 
@@ -32,23 +34,19 @@ TEST(RandomRgb, TakesOneByteFromEachOfThreeDraws) {
 class InFreshFolder : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "regdesc_graphseg_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
   std::set<std::string> files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
       names.insert(entry.path().filename().string());
     return names;
   }
-  std::filesystem::path folder_, previous_;
+  test::TempFolder folder_;
+  std::filesystem::path previous_;
 };
 
 TEST_F(InFreshFolder, WritesExactlyThreeDebugImages) {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

@@ -8,13 +8,14 @@
 
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/segments/segment.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 constexpr int segment_index_size = 4;  // 4 x 4 spatial cells
 constexpr int segment_ori_bins = 6;    // 30 degrees each over a period of pi
 constexpr int segment_length = segment_index_size * segment_index_size * segment_ori_bins;  // 96
-constexpr float segment_ori_range = 3.1415927f;  // pi as float
+constexpr float segment_ori_range = angle_pi_float;
 constexpr unsigned segment_type = 0x80800;       // DSIFT with the segment region kind: 526336
 
 // Accumulates points (xs, ys relative to the centre; angles in radians; mags as weights)

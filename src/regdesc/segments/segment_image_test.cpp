@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 
 namespace regdesc {
 namespace {

@@ -11,24 +11,14 @@
 #include <regdesc/filters/fixed_kernel_filters.h>
 #include <regdesc/segments/segment_image.h>
 #include <regdesc/segments/segment_region_shape.h>
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
 namespace {
 
 constexpr int region_orientation_bins = 18;  // 10 degrees each over a half turn
-constexpr double half_pi = 1.5707963267948966;
-constexpr float float_pi = 3.1415927f;  // orientations of colour gradients repeat after pi
 constexpr int segment_sift_length = sift_length;
-
-// Brings o into [0, range] by whole turns; far-off values are reduced with fmod first
-// so that the loops stay short.
-inline float wrapOrientation(float o, float range) {
-  if (std::fabs(o) > 64 * range) o = std::fmod(o, range);
-  while (o > range) o -= range;
-  while (o < 0) o += range;
-  return o;
-}
 
 // A parameter read as an int, truncated; out-of-range values are clamped and NaN is 0.
 int parameterAsInt(double value) {
@@ -63,7 +53,7 @@ void histAngle(const std::vector<edge>& points, float** mag, float** ori, float 
   for (const edge& p : points) {
     const float m = mag[p.v][p.u];
     // Kept in double, stored as float: part of the result.
-    const float o = static_cast<float>(ori[p.v][p.u] + half_pi);
+    const float o = static_cast<float>(ori[p.v][p.u] + angle_half_pi);
     if (!std::isfinite(m) || !std::isfinite(o)) continue;
     float g = o < 0 ? 0.0f : o * static_cast<float>(region_orientation_bins);
     g = g / range;
@@ -135,16 +125,16 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const std::vector<edge>& points = regions[i]->edges;
     angles.clear();
-    histAngle(points, grad.floatGray, ori.floatGray, float_pi, angles);
+    histAngle(points, grad.floatGray, ori.floatGray, angle_pi_float, angles);
     for (const float a : angles) {
       FeatureDescriptor* record = new FeatureDescriptor();
       record->copy(affine[i]);
       // Kept in double, stored as float: part of the result.
-      record->setAngle(static_cast<float>(a - half_pi));
+      record->setAngle(static_cast<float>(a - angle_half_pi));
       record->allocVec(segment_sift_length);
       record->setType(static_cast<float>(segment_sift_type));
       KeySample(record, points, grad.floatGray, ori.floatGray, sift_ori_bins, sift_index_size,
-                float_pi);
+                angle_pi_float);
       made.push_back(record);
     }
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <regdesc/filters/fixed_kernel_filters.h>
-#include <regdesc/filters/image_test_util.h>
+#include <regdesc/testing/test_images.h>
 #include <regdesc/segments/segment_image.h>
 
 namespace regdesc {

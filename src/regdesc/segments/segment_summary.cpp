@@ -6,14 +6,13 @@
 #include <vector>
 
 #include <regdesc/descriptors/orientation.h>
+#include <regdesc/support/angles.h>
 #include <regdesc/support/eigen_2x2.h>
 
 namespace regdesc {
 
 namespace {
 
-constexpr float two_pi = 6.2831855f;  // 2 pi rounded to float
-constexpr double pi_double = 3.141592653589793;
 // Angles further than this from [0, 2 pi] are not wrapped by repeated steps (a step
 // would not change them); their points do not vote.
 constexpr float wrap_limit = 1e6f;
@@ -21,8 +20,8 @@ constexpr float wrap_limit = 1e6f;
 // angle wrapped into [0, 2 pi] by whole turns; false when it cannot be.
 bool wrapAngle(float& angle) {
   if (!(std::fabs(angle) < wrap_limit)) return false;
-  while (angle < 0) angle += two_pi;
-  while (angle > two_pi) angle -= two_pi;
+  while (angle < 0) angle += full_turn_float;
+  while (angle > full_turn_float) angle -= full_turn_float;
   return true;
 }
 
@@ -39,7 +38,7 @@ bool histAngle(Segment* seg, float) {
   std::array<float, segment_hist_bins> hist{};
   for (std::size_t i = 0; i < n; ++i) {
     if (!wrapAngle(wrapped[i])) continue;
-    const float g = wrapped[i] * segment_hist_bins / two_pi;
+    const float g = wrapped[i] * segment_hist_bins / full_turn_float;
     const int k = static_cast<int>(std::floor(g));
     const float f = g - static_cast<float>(k);
     const float m = seg->mags[i];
@@ -62,10 +61,10 @@ bool histAngle(Segment* seg, float) {
 
   const float left = hist[(peak + segment_hist_bins - 1) % segment_hist_bins];
   const float right = hist[(peak + 1) % segment_hist_bins];
-  float angle = (static_cast<float>(peak) + interpPeak(left, hist[peak], right)) * two_pi /
+  float angle = (static_cast<float>(peak) + interpPeak(left, hist[peak], right)) * full_turn_float /
                 segment_hist_bins;
-  while (angle < 0) angle += two_pi;
-  while (static_cast<double>(angle) > pi_double) angle -= two_pi;
+  while (angle < 0) angle += full_turn_float;
+  while (static_cast<double>(angle) > angle_pi) angle -= full_turn_float;
 
   // Centre: the mean position (sums in float) truncated toward zero.
   float sumX = 0, sumY = 0;

@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
+
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int early_exit_first = 10;
 constexpr int early_exit_second = 25;
 
-constexpr double two_pi_rounded = 6.2831853072;  // the wrap-around constant, as published
 constexpr float angle_agreement = 0.8f;          // similarity above which angles agree
 
 float sumSquares(const float* a, const float* b, int from, int to, float sum) {
@@ -51,10 +51,10 @@ float distCSift1(float* a, float* b, int n) {
     const int magnitude = 2 * i;
     const int angle = 2 * i + 1;
     float delta = std::fabs(a[angle] - b[angle]);
-    if (static_cast<double>(delta) >= std::numbers::pi)
-      delta = static_cast<float>(two_pi_rounded - delta);  // double, stored as float
+    if (static_cast<double>(delta) >= angle_pi)
+      delta = static_cast<float>(rounded_full_turn - delta);  // double, stored as float
     // The division and the subtraction in double, then stored as float.
-    const float similarity = static_cast<float>(1 - delta / std::numbers::pi);
+    const float similarity = static_cast<float>(1 - delta / angle_pi);
     if (similarity > 1 || similarity < 0)
       std::cout << std::endl << "angle error in distCSift" << std::endl;
     if (similarity > angle_agreement) {

@@ -3,7 +3,8 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
+
+#include <regdesc/support/angles.h>
 
 namespace regdesc {
 
@@ -61,7 +62,7 @@ void invSqrRoot(float& a, float& b, float& c, float& l1, float& l2, float& angle
     std::cout << "errors  l " << p << " m " << q << " r " << r << " cos_t " << ct << " sin_t " << st
               << " atan "
               << std::atan2(static_cast<double>(ct), static_cast<double>(-st)) * 180 /
-                     std::numbers::pi
+                     angle_pi
               << std::endl;
     return;
   }

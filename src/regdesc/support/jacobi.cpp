@@ -2,6 +2,7 @@
 // sort of the eigenvalues in decreasing order. The PCA estimation uses it on the
 // scatter matrix of the descriptors.
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,12 +30,17 @@ void rotate(double& x, double& y, double s, double tau) {
 }  // namespace
 
 void Matrix::jacobi(Vector& d, Matrix& v) const {
-  if (nRows != nCols) error("jacobi : matrice non carree");
+  std::string message;
+  if (!tryJacobi(d, v, &message)) error(message.c_str());
+}
+
+bool Matrix::tryJacobi(Vector& d, Matrix& v, std::string* message) const {
+  if (nRows != nCols) return matrix_detail::fail(message, "jacobi : matrice non carree");
   const int n = nRows;
   if (n == 0) {
     d.clear();
     v.clear();
-    return;
+    return true;
   }
   WorkMatrix a(n, n);
   for (int p = 1; p <= n; p++)
@@ -97,7 +103,7 @@ void Matrix::jacobi(Vector& d, Matrix& v) const {
       z[p] = 0.0;
     }
   }
-  if (!converged) error("Too many iterations in routine JACOBI");
+  if (!converged) return matrix_detail::fail(message, "Too many iterations in routine JACOBI");
 
   // Selection sort by decreasing eigenvalue; among equal values the later one is taken.
   for (int i = 1; i < n; i++) {
@@ -112,11 +118,14 @@ void Matrix::jacobi(Vector& d, Matrix& v) const {
     }
   }
 
-  d.create(n);
-  for (int i = 1; i <= n; i++) d(i) = values[i];
-  v.create(n, n);
+  Vector eigenvalues(n);
+  for (int i = 1; i <= n; i++) eigenvalues(i) = values[i];
+  Matrix eigenvectors(n, n);
   for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) v(i, j) = vectors(i, j);
+    for (int j = 1; j <= n; j++) eigenvectors(i, j) = vectors(i, j);
+  if (!v.tryAssign(eigenvectors, message)) return false;
+  swap(d, eigenvalues);
+  return true;
 }
 
 }  // namespace regdesc

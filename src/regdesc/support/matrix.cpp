@@ -17,6 +17,38 @@ constexpr unsigned rnd_seed = 1000;
 constexpr int rnd_range = 100;
 }  // namespace
 
+namespace matrix_detail {
+
+bool fail(std::string* message, const char* text) {
+  if (message != nullptr) *message = text;
+  return false;
+}
+
+}  // namespace matrix_detail
+
+using matrix_detail::fail;
+
+namespace {
+const char* const negative_matrix_size =
+    "allocation matrice (les nombres de lignes et colonnes doivent etre positifs)";
+const char* const out_of_memory = "plus de place memoire";
+const char* const addition_sizes = "addition de matrices : tailles des matrices incompatibles";
+const char* const subtraction_sizes =
+    "soustraction de matrices : tailles des matrices incompatibles";
+const char* const product_sizes = "multiplication de matrices : tailles des matrices incompatibles";
+const char* const dot_sizes = "dot : dimensions incompatibles";
+
+// result (already of a's rows and b's columns) = a * b.
+void multiplyInto(const Matrix& a, const Matrix& b, Matrix& result) {
+  for (int i = 1; i <= result.rows(); i++)
+    for (int j = 1; j <= result.cols(); j++) {
+      double sum = 0.0;
+      for (int k = 1; k <= a.cols(); k++) sum += a(i, k) * b(k, j);
+      result(i, j) = sum;
+    }
+}
+}  // namespace
+
 void Matrix::error(const char* message) {
   std::cerr << "ERREUR classe Matrix" << std::endl;
   if (message != nullptr) std::cerr << message << std::endl;
@@ -27,34 +59,55 @@ void Matrix::error(const char* message) {
 // The elements live in one block of rows * cols + 1 doubles whose first element is
 // unused, so that rowPtr[i] + 1 is the first element of row i without pointing before
 // the block. rowPtr[0] holds the block itself.
+// The storage is allocated before the old one is released, so that a failure leaves
+// the matrix as it was.
 void Matrix::create(int rows, int cols) {
-  if (rows < 0 || cols < 0)
-    error("allocation matrice (les nombres de lignes et colonnes doivent etre positifs)");
+  std::string message;
+  if (!tryCreate(rows, cols, &message)) error(message.c_str());
+}
+
+bool Matrix::tryCreate(int rows, int cols, std::string* message) {
+  if (Vector* vector = dynamic_cast<Vector*>(this)) {
+    if (const char* failure = Vector::sizeError(rows, cols)) return fail(message, failure);
+    return vector->allocate(rows) || fail(message, out_of_memory);
+  }
+  if (rows < 0 || cols < 0) return fail(message, negative_matrix_size);
   if (rows == 0 || cols == 0) rows = cols = 0;
-  if (rows == nRows && cols == nCols) return;
-  clear();
-  if (rows == 0) return;
+  if (rows == nRows && cols == nCols) return true;
+  if (rows == 0) {
+    clear();
+    return true;
+  }
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   if (count >= std::numeric_limits<std::size_t>::max() / sizeof(double) - 1)
-    error("plus de place memoire");
+    return fail(message, out_of_memory);
   double* block = new (std::nothrow) double[count + 1]();
   double** rowArray = new (std::nothrow) double*[static_cast<std::size_t>(rows) + 1];
   if (block == nullptr || rowArray == nullptr) {
     delete[] block;
     delete[] rowArray;
-    error("plus de place memoire");
+    return fail(message, out_of_memory);
   }
+  clear();
   rowArray[0] = block;
   for (int i = 1; i <= rows; i++) rowArray[i] = block + static_cast<std::size_t>(i - 1) * cols;
   rowPtr = rowArray;
   nRows = rows;
   nCols = cols;
+  return true;
 }
 
 void Matrix::create(int rows, int cols, double value) {
   create(rows, cols);
   for (int i = 1; i <= nRows; i++)
     for (int j = 1; j <= nCols; j++) (*this)(i, j) = value;
+}
+
+bool Matrix::tryCreate(int rows, int cols, double value, std::string* message) {
+  if (!tryCreate(rows, cols, message)) return false;
+  for (int i = 1; i <= nRows; i++)
+    for (int j = 1; j <= nCols; j++) (*this)(i, j) = value;
+  return true;
 }
 
 void Matrix::clear() { releaseRows(); }
@@ -88,15 +141,21 @@ Matrix::Matrix(const Matrix& m) : Matrix() { *this = m; }
 Matrix::~Matrix() { releaseRows(); }
 
 Matrix& Matrix::operator=(const Matrix& m) {
-  if (this == &m) return *this;
+  std::string message;
+  if (!tryAssign(m, &message)) error(message.c_str());
+  return *this;
+}
+
+bool Matrix::tryAssign(const Matrix& m, std::string* message) {
+  if (this == &m) return true;
   if (!m.isAllocated()) {
     clear();
-    return *this;
+    return true;
   }
-  create(m.nRows, m.nCols);
+  if (!tryCreate(m.nRows, m.nCols, message)) return false;
   for (int i = 1; i <= nRows; i++)
     for (int j = 1; j <= nCols; j++) (*this)(i, j) = m(i, j);
-  return *this;
+  return true;
 }
 
 Matrix& Matrix::operator=(const double** data) {
@@ -107,16 +166,22 @@ Matrix& Matrix::operator=(const double** data) {
 }
 
 void swap(Matrix& a, Matrix& b) {
+  std::string message;
+  if (!trySwap(a, b, &message)) Matrix::error(message.c_str());
+}
+
+bool trySwap(Matrix& a, Matrix& b, std::string* message) {
   Vector* va = dynamic_cast<Vector*>(&a);
   Vector* vb = dynamic_cast<Vector*>(&b);
   if (va != nullptr && vb != nullptr) {
     swap(*va, *vb);
-    return;
+    return true;
   }
-  if ((va == nullptr) != (vb == nullptr)) Matrix::error("swap : matrice et vecteur");
+  if ((va == nullptr) != (vb == nullptr)) return fail(message, "swap : matrice et vecteur");
   std::swap(a.rowPtr, b.rowPtr);
   std::swap(a.nRows, b.nRows);
   std::swap(a.nCols, b.nCols);
+  return true;
 }
 
 Matrix& Matrix::identity(int n) {
@@ -174,23 +239,42 @@ Matrix& Matrix::rnd(int rows, int cols) {
 // Arithmetic.
 
 Matrix& Matrix::operator+=(const Matrix& b) {
-  if (!b.isSize(nRows, nCols)) error("addition de matrices : tailles des matrices incompatibles");
-  for (int i = 1; i <= nRows; i++)
-    for (int j = 1; j <= nCols; j++) (*this)(i, j) += b(i, j);
+  std::string message;
+  if (!tryAdd(b, &message)) error(message.c_str());
   return *this;
 }
 
+bool Matrix::tryAdd(const Matrix& b, std::string* message) {
+  if (!b.isSize(nRows, nCols)) return fail(message, addition_sizes);
+  for (int i = 1; i <= nRows; i++)
+    for (int j = 1; j <= nCols; j++) (*this)(i, j) += b(i, j);
+  return true;
+}
+
 Matrix& Matrix::operator-=(const Matrix& b) {
-  if (!b.isSize(nRows, nCols))
-    error("soustraction de matrices : tailles des matrices incompatibles");
+  std::string message;
+  if (!trySubtract(b, &message)) error(message.c_str());
+  return *this;
+}
+
+bool Matrix::trySubtract(const Matrix& b, std::string* message) {
+  if (!b.isSize(nRows, nCols)) return fail(message, subtraction_sizes);
   for (int i = 1; i <= nRows; i++)
     for (int j = 1; j <= nCols; j++) (*this)(i, j) -= b(i, j);
-  return *this;
+  return true;
 }
 
 Matrix& Matrix::operator*=(const Matrix& b) {
   *this = *this * b;
   return *this;
+}
+
+bool Matrix::tryMultiply(const Matrix& b, std::string* message) {
+  if (nCols != b.rows()) return fail(message, product_sizes);
+  Matrix product;
+  if (!product.tryCreate(nRows, b.cols(), message)) return false;
+  multiplyInto(*this, b, product);
+  return tryAssign(product, message);
 }
 
 Matrix& Matrix::operator+=(double x) {
@@ -218,8 +302,7 @@ Matrix& Matrix::operator/=(double x) {
 }
 
 Matrix operator+(const Matrix& a, const Matrix& b) {
-  if (!b.isSize(a.rows(), a.cols()))
-    Matrix::error("addition de matrices : tailles des matrices incompatibles");
+  if (!b.isSize(a.rows(), a.cols())) Matrix::error(addition_sizes);
   Matrix result(a.rows(), a.cols());
   for (int i = 1; i <= a.rows(); i++)
     for (int j = 1; j <= a.cols(); j++) result(i, j) = a(i, j) + b(i, j);
@@ -227,8 +310,7 @@ Matrix operator+(const Matrix& a, const Matrix& b) {
 }
 
 Matrix operator-(const Matrix& a, const Matrix& b) {
-  if (!b.isSize(a.rows(), a.cols()))
-    Matrix::error("soustraction de matrices : tailles des matrices incompatibles");
+  if (!b.isSize(a.rows(), a.cols())) Matrix::error(subtraction_sizes);
   Matrix result(a.rows(), a.cols());
   for (int i = 1; i <= a.rows(); i++)
     for (int j = 1; j <= a.cols(); j++) result(i, j) = a(i, j) - b(i, j);
@@ -236,15 +318,9 @@ Matrix operator-(const Matrix& a, const Matrix& b) {
 }
 
 Matrix operator*(const Matrix& a, const Matrix& b) {
-  if (a.cols() != b.rows())
-    Matrix::error("multiplication de matrices : tailles des matrices incompatibles");
+  if (a.cols() != b.rows()) Matrix::error(product_sizes);
   Matrix result(a.rows(), b.cols());
-  for (int i = 1; i <= result.rows(); i++)
-    for (int j = 1; j <= result.cols(); j++) {
-      double sum = 0.0;
-      for (int k = 1; k <= a.cols(); k++) sum += a(i, k) * b(k, j);
-      result(i, j) = sum;
-    }
+  multiplyInto(a, b, result);
   return result;
 }
 
@@ -286,11 +362,19 @@ bool operator==(const Matrix& a, const Matrix& b) { return a.isEgal(b, 0.0); }
 bool operator!=(const Matrix& a, const Matrix& b) { return !(a == b); }
 
 double dot(const Matrix& a, const Matrix& b) {
-  if (!b.isSize(a.rows(), a.cols())) Matrix::error("dot : dimensions incompatibles");
+  double sum = 0.0;
+  std::string message;
+  if (!tryDot(a, b, sum, &message)) Matrix::error(message.c_str());
+  return sum;
+}
+
+bool tryDot(const Matrix& a, const Matrix& b, double& result, std::string* message) {
+  if (!b.isSize(a.rows(), a.cols())) return fail(message, dot_sizes);
   double sum = 0.0;
   for (int i = 1; i <= a.rows(); i++)
     for (int j = 1; j <= a.cols(); j++) sum += a(i, j) * b(i, j);
-  return sum;
+  result = sum;
+  return true;
 }
 
 // Unary operations.
@@ -303,34 +387,56 @@ Matrix Matrix::transpose() const {
 }
 
 double Matrix::trace() const {
-  if (nRows != nCols) error("trace : matrice non carree");
   double sum = 0.0;
-  for (int i = 1; i <= nRows; i++) sum += (*this)(i, i);
+  std::string message;
+  if (!tryTrace(sum, &message)) error(message.c_str());
   return sum;
 }
 
+bool Matrix::tryTrace(double& result, std::string* message) const {
+  if (nRows != nCols) return fail(message, "trace : matrice non carree");
+  double sum = 0.0;
+  for (int i = 1; i <= nRows; i++) sum += (*this)(i, i);
+  result = sum;
+  return true;
+}
+
 Matrix Matrix::symmetrization() const {
-  if (nRows != nCols) error("symetrization : matrice non carree");
-  Matrix result(nRows, nCols);
-  for (int i = 1; i <= nRows; i++) {
-    result(i, i) = (*this)(i, i);
-    for (int j = i + 1; j <= nCols; j++)
-      result(i, j) = result(j, i) = ((*this)(i, j) + (*this)(j, i)) / 2;
-  }
+  Matrix result;
+  std::string message;
+  if (!trySymmetrization(result, &message)) error(message.c_str());
   return result;
 }
 
-Matrix Matrix::antisymmetrization() const {
-  if (nRows != nCols) error("antisymetrization : matrice non carree");
-  Matrix result(nRows, nCols);
+bool Matrix::trySymmetrization(Matrix& result, std::string* message) const {
+  if (nRows != nCols) return fail(message, "symetrization : matrice non carree");
+  Matrix half(nRows, nCols);
   for (int i = 1; i <= nRows; i++) {
-    result(i, i) = 0.0;
+    half(i, i) = (*this)(i, i);
+    for (int j = i + 1; j <= nCols; j++)
+      half(i, j) = half(j, i) = ((*this)(i, j) + (*this)(j, i)) / 2;
+  }
+  return result.tryAssign(half, message);
+}
+
+Matrix Matrix::antisymmetrization() const {
+  Matrix result;
+  std::string message;
+  if (!tryAntisymmetrization(result, &message)) error(message.c_str());
+  return result;
+}
+
+bool Matrix::tryAntisymmetrization(Matrix& result, std::string* message) const {
+  if (nRows != nCols) return fail(message, "antisymetrization : matrice non carree");
+  Matrix half(nRows, nCols);
+  for (int i = 1; i <= nRows; i++) {
+    half(i, i) = 0.0;
     for (int j = i + 1; j <= nCols; j++) {
-      result(i, j) = ((*this)(i, j) - (*this)(j, i)) / 2;
-      result(j, i) = -result(i, j);
+      half(i, j) = ((*this)(i, j) - (*this)(j, i)) / 2;
+      half(j, i) = -half(i, j);
     }
   }
-  return result;
+  return result.tryAssign(half, message);
 }
 
 // Only the diagonal elements that exist are read: a matrix with fewer columns than

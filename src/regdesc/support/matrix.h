@@ -5,11 +5,17 @@
 //
 // Every element access inside the library goes through the virtual operator(), so each
 // operation also works on a Vector. Indices are not checked; callers keep them in range.
-// Every error is fatal: Matrix::error writes a French message to standard error and
-// aborts the process.
+// Every error of the operations below is fatal: Matrix::error writes a French message
+// to standard error and aborts the process. Each operation that can fail for a reason
+// other than running out of memory has a returning form, named try...: it does what the
+// operation does, except that where the operation would end the process it leaves this
+// matrix unchanged, stores the same message in *message (when message is given) and
+// returns false. The constructing and block operations fail only through
+// create: tryCreate with their size first.
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <type_traits>
 
 namespace regdesc {
@@ -37,12 +43,19 @@ class Matrix {
   // Copies data[i][j] (1-based) into the current size; nothing when data is this
   // matrix's own row array.
   Matrix& operator=(const double** data);
+  // Returning form of the assignment of a matrix, with the rules of this object's class
+  // (a Vector takes only a one-column matrix).
+  bool tryAssign(const Matrix& m, std::string* message = nullptr);
 
   // Storage. create keeps the contents when the size does not change; otherwise the new
   // elements are 0. A zero count makes the matrix empty.
   virtual void create(int rows, int cols);
   // As create(rows, cols), then every element = value (also when the size is unchanged).
   virtual void create(int rows, int cols, double value);
+  // Returning forms of create, with the rules of this object's class: a Vector needs
+  // one column and at least one row.
+  bool tryCreate(int rows, int cols, std::string* message = nullptr);
+  bool tryCreate(int rows, int cols, double value, std::string* message = nullptr);
   virtual void clear();
   virtual double operator()(int i, int j) const { return rowPtr[i][j]; }
   virtual double& operator()(int i, int j) { return rowPtr[i][j]; }
@@ -60,6 +73,11 @@ class Matrix {
   Matrix& setMat(int rows, int cols, Values... values);
   template <typename... Values>
   Matrix& diag(int n, Values... values);
+  // Returning forms of setMat and diag (the message comes first, before the values).
+  template <typename... Values>
+  bool trySetMat(std::string* message, int rows, int cols, Values... values);
+  template <typename... Values>
+  bool tryDiag(std::string* message, int n, Values... values);
   Matrix& identity(int n);
   // The 3 x 3 matrix of the cross product with v: crossMatrix(v) * u = v x u.
   Matrix& crossMatrix(const Vector& v);
@@ -78,12 +96,20 @@ class Matrix {
   Matrix& operator-=(double x);
   Matrix& operator*=(double x);
   Matrix& operator/=(double x);  // no check for 0
+  // Returning forms of +=, -= and *= with a matrix. For the binary operators, copy the
+  // left operand and use these.
+  bool tryAdd(const Matrix& b, std::string* message = nullptr);
+  bool trySubtract(const Matrix& b, std::string* message = nullptr);
+  bool tryMultiply(const Matrix& b, std::string* message = nullptr);
 
   // Unary operations.
   Matrix transpose() const;
   double trace() const;
   Matrix symmetrization() const;      // (A + A^T) / 2
   Matrix antisymmetrization() const;  // (A - A^T) / 2
+  bool tryTrace(double& result, std::string* message = nullptr) const;
+  bool trySymmetrization(Matrix& result, std::string* message = nullptr) const;
+  bool tryAntisymmetrization(Matrix& result, std::string* message = nullptr) const;
   Matrix sqrtDiag() const;            // rows x rows, square roots of the diagonal
   double normInfty() const;           // largest |element|
   double normN(double n) const;       // (sum |element|^n)^(1/n)
@@ -150,6 +176,13 @@ class Matrix {
   double cofactor(int i, int j) const;  // a(i,j) * (-1)^(i+j) * Minor(i, j)
   int rank() const;                     // singular values >= 1e-7
   double maxSingVal() const;
+  // Returning forms of the decompositions: svd and jacobi fail when their iteration does
+  // not converge (svd also writes the matrix on standard output before ending the
+  // process; trySvd does not), jacobi also on a matrix that is not square.
+  bool trySvd(Matrix& U, Matrix& W, Matrix& V, std::string* message = nullptr) const;
+  bool tryJacobi(Vector& d, Matrix& v, std::string* message = nullptr) const;
+  bool tryRank(int& result, std::string* message = nullptr) const;
+  bool tryMaxSingVal(double& result, std::string* message = nullptr) const;
 
   // Text input and output (matrix_io.cpp).
   void print(int unused = 0) const;  // operator<< on standard output
@@ -168,18 +201,25 @@ class Matrix {
   // gives false, with the error's message in *message when message is given, instead of
   // ending the process. For callers that check untrusted text themselves.
   bool tryRead(std::istream& input, const char** message = nullptr);
+  // Returning forms of the file and format operations: an unknown format, a file that
+  // can't be opened, or a text that read refuses (the matrix is then empty).
+  bool tryWrite(std::ostream& output, int format, std::string* message = nullptr) const;
+  bool tryWrite(const char* fileName, int format, std::string* message = nullptr) const;
+  bool tryRead(const char* fileName, std::string* message = nullptr);
 
  protected:
   // Releases the Matrix storage and sets both counts to 0.
   void releaseRows();
+  // The message of a value count that does not match, or null.
   template <typename... Values>
-  static void checkValueCount(int expected);
+  static const char* valueCountError(int expected);
 
   double** rowPtr = nullptr;  // rowPtr[i][j], 1-based; null for an empty matrix
   int nRows = 0;
   int nCols = 0;
 
   friend void swap(Matrix& a, Matrix& b);
+  friend bool trySwap(Matrix& a, Matrix& b, std::string* message);
 };
 
 // A column vector: element i is (i, 1). create(n, cols) insists on one column and n > 0.
@@ -192,6 +232,8 @@ class Vector : public Matrix {
   // Reads a matrix text file; its elements, in row order, become the vector (a row or
   // a column of numbers both give a vector). An empty file gives an empty vector.
   explicit Vector(const char* fileName);
+  // Returning form of Vector(fileName), on an existing vector.
+  bool tryReadElements(const char* fileName, std::string* message = nullptr);
   Vector(const Vector& v);
   // m must have one column (or be empty).
   Vector(const Matrix& m);
@@ -215,17 +257,26 @@ class Vector : public Matrix {
 
   template <typename... Values>
   Vector& setVect(int n, Values... values);
+  template <typename... Values>
+  bool trySetVect(std::string* message, int n, Values... values);
   Vector& basisVector(int n, int k);  // length n, element k = 1, others 0
 
  private:
   double* elems = nullptr;  // elems[1 .. nRows]
 
+  // The message of a Vector size that create refuses, or null.
+  static const char* sizeError(int n, int cols);
+  // Replaces the storage by n zeroed elements (n > 0); false when out of memory.
+  bool allocate(int n);
+
+  friend class Matrix;
   friend void swap(Vector& a, Vector& b);
 };
 
-// Exchange sizes and storage.
+// Exchange sizes and storage. A Matrix and a Vector can't be swapped.
 void swap(Matrix& a, Matrix& b);
 void swap(Vector& a, Vector& b);
+bool trySwap(Matrix& a, Matrix& b, std::string* message = nullptr);
 
 Matrix operator+(const Matrix& a, const Matrix& b);
 Matrix operator-(const Matrix& a, const Matrix& b);
@@ -243,9 +294,12 @@ bool operator==(const Matrix& a, const Matrix& b);
 bool operator!=(const Matrix& a, const Matrix& b);
 // Sum of a(i,j) * b(i,j) over all elements; 0 for empty matrices.
 double dot(const Matrix& a, const Matrix& b);
+bool tryDot(const Matrix& a, const Matrix& b, double& result, std::string* message = nullptr);
 
 namespace matrix_detail {
 Vector cross3(const Vector& u, const Vector& v);
+// Stores text in *message when message is given; returns false.
+bool fail(std::string* message, const char* text);
 }
 
 // u x v for 3-component vectors; further arguments are ignored. Other lengths are the
@@ -258,6 +312,9 @@ Vector cross(const Vector& u, const Vector& v, const Ignored&...) {
 // 2-component vectors the angle is signed: positive when v lies counter-clockwise from
 // u, i.e. when u(1) v(2) - u(2) v(1) > 0.
 double angle(const Vector& u, const Vector& v);
+// Returning forms of cross (3-component vectors only) and angle.
+bool tryCross(const Vector& u, const Vector& v, Vector& result, std::string* message = nullptr);
+bool tryAngle(const Vector& u, const Vector& v, double& result, std::string* message = nullptr);
 
 // "(" then the rows as "( a  b )", one per line, then ")" and a newline; elements
 // with the stream's own formatting.
@@ -269,38 +326,62 @@ std::istream& operator>>(std::istream& input, Matrix& m);
 // Template definitions.
 
 template <typename... Values>
-void Matrix::checkValueCount(int expected) {
+const char* Matrix::valueCountError(int expected) {
   static_assert((std::is_arithmetic_v<Values> && ...), "matrix values must be numbers");
-  if (static_cast<int>(sizeof...(Values)) != expected) error("nombre de valeurs incorrect");
+  return static_cast<int>(sizeof...(Values)) != expected ? "nombre de valeurs incorrect" : nullptr;
 }
 
 template <typename... Values>
 Matrix& Matrix::setMat(int rows, int cols, Values... values) {
-  checkValueCount<Values...>(rows * cols);
-  create(rows, cols);
+  std::string message;
+  if (!trySetMat(&message, rows, cols, values...)) error(message.c_str());
+  return *this;
+}
+
+template <typename... Values>
+bool Matrix::trySetMat(std::string* message, int rows, int cols, Values... values) {
+  if (const char* failure = valueCountError<Values...>(rows * cols))
+    return matrix_detail::fail(message, failure);
+  if (!tryCreate(rows, cols, message)) return false;
   const double list[] = {0.0, static_cast<double>(values)...};
   int index = 1;
   for (int i = 1; i <= nRows; i++)
     for (int j = 1; j <= nCols; j++) (*this)(i, j) = list[index++];
-  return *this;
+  return true;
 }
 
 template <typename... Values>
 Matrix& Matrix::diag(int n, Values... values) {
-  checkValueCount<Values...>(n);
-  create(n, n, 0.0);
-  const double list[] = {0.0, static_cast<double>(values)...};
-  for (int i = 1; i <= nRows; i++) (*this)(i, i) = list[i];
+  std::string message;
+  if (!tryDiag(&message, n, values...)) error(message.c_str());
   return *this;
 }
 
 template <typename... Values>
+bool Matrix::tryDiag(std::string* message, int n, Values... values) {
+  if (const char* failure = valueCountError<Values...>(n))
+    return matrix_detail::fail(message, failure);
+  if (!tryCreate(n, n, 0.0, message)) return false;
+  const double list[] = {0.0, static_cast<double>(values)...};
+  for (int i = 1; i <= nRows; i++) (*this)(i, i) = list[i];
+  return true;
+}
+
+template <typename... Values>
 Vector& Vector::setVect(int n, Values... values) {
-  checkValueCount<Values...>(n);
-  create(n);
+  std::string message;
+  if (!trySetVect(&message, n, values...)) error(message.c_str());
+  return *this;
+}
+
+template <typename... Values>
+bool Vector::trySetVect(std::string* message, int n, Values... values) {
+  if (const char* failure = valueCountError<Values...>(n))
+    return matrix_detail::fail(message, failure);
+  if (!tryCreate(n, 1, message)) return false;
   const double list[] = {0.0, static_cast<double>(values)...};
   for (int i = 1; i <= nRows; i++) (*this)(i) = list[i];
-  return *this;
+  return true;
 }
 
 }  // namespace regdesc

@@ -15,6 +15,8 @@ namespace regdesc {
 namespace {
 
 const char* const invalid_matrix_file = "format de fichier de matrice invalide";
+const char* const invalid_write_format = "format d'ecriture de matrice invalide";
+constexpr int last_write_format = 4;  // formats 0 to 4
 // The message of create for a negative count, met by a header such as "[ -1 2 ]".
 const char* const negative_matrix_size =
     "allocation matrice (les nombres de lignes et colonnes doivent etre positifs)";
@@ -185,29 +187,49 @@ void Matrix::write(std::ostream& output, int format) const {
       writeRows(output, *this, ",  ", ", ");
       break;
     default:
-      error("format d'ecriture de matrice invalide");
+      error(invalid_write_format);
   }
+}
+
+bool Matrix::tryWrite(std::ostream& output, int format, std::string* message) const {
+  if (format < 0 || format > last_write_format)
+    return matrix_detail::fail(message, invalid_write_format);
+  write(output, format);
+  return true;
 }
 
 void Matrix::write(const char* fileName, int format) const {
+  std::string message;
+  if (!tryWrite(fileName, format, &message)) error(message.c_str());
+}
+
+// The file is opened (and truncated) before the format is looked at, as the stream
+// form would see it.
+bool Matrix::tryWrite(const char* fileName, int format, std::string* message) const {
   std::ofstream output(fileName, std::ios::out | std::ios::trunc);
   if (!output) {
-    const std::string message =
+    const std::string text =
         std::string("ouverture du fichier '") + fileName + "' en ecriture imposible";
-    error(message.c_str());
+    return matrix_detail::fail(message, text.c_str());
   }
-  write(output, format);
+  return tryWrite(output, format, message);
 }
 
 void Matrix::read(const char* fileName) {
+  std::string message;
+  if (!tryRead(fileName, &message)) error(message.c_str());
+}
+
+bool Matrix::tryRead(const char* fileName, std::string* message) {
   std::ifstream input;
   if (isRegularFile(fileName)) input.open(fileName);
   if (!input.is_open() || !input) {
-    const std::string message =
+    const std::string text =
         std::string("ouverture du fichier '") + fileName + "' en lecture impossible";
-    error(message.c_str());
+    return matrix_detail::fail(message, text.c_str());
   }
-  read(input);
+  const char* failure = nullptr;
+  return tryRead(input, &failure) || matrix_detail::fail(message, failure);
 }
 
 // The size comes from a "[ r c ]" header, from a header line ("r c" followed by a line

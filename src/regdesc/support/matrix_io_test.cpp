@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -7,6 +6,7 @@
 
 #include <regdesc/support/matrix.h>
 #include <regdesc/support/matrix_test_util.h>
+#include <regdesc/testing/temp_folder.h>
 
 namespace regdesc {
 namespace {
@@ -32,18 +32,7 @@ std::string writeText(const Matrix& m, int format) {
   return output.str();
 }
 
-// A unique file under the test temporary directory, removed at the end of the test.
-class TempFile {
- public:
-  TempFile() {
-    std::string pattern = testing::TempDir() + "matrix_io_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) close(fd);
-    path = pattern;
-  }
-  ~TempFile() { std::remove(path.c_str()); }
-  std::string path;
-};
+using test::TempFile;
 
 TEST(PrintCoeff, AddsAPointOnlyToIntegralText) {
   const struct {
@@ -162,9 +151,9 @@ TEST(MatrixTryRead, RefusesWithTheMessageInsteadOfAborting) {
 TEST(MatrixRead, FileRoundTripAndVectorFromFile) {
   TempFile file;
   const Matrix m = make(2, 3, 1, 2, 3, 4, 5, 6);
-  m.write(file.path.c_str(), 0);
-  expectMatrix(Matrix(file.path.c_str()), m);
-  const Vector v(file.path.c_str());
+  m.write(file.path(), 0);
+  expectMatrix(Matrix(file.path()), m);
+  const Vector v(file.path());
   ASSERT_EQ(v.rows(), 6);
   for (int i = 1; i <= 6; i++) EXPECT_EQ(v(i), i);
 }

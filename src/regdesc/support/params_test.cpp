@@ -1,37 +1,18 @@
 #include <regdesc/support/params.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <regdesc/testing/temp_folder.h>
+
 namespace regdesc {
 namespace {
 
-// A unique file under the test temporary directory, removed at the end of the test.
-class TempFile {
- public:
-  TempFile() {
-    std::string pattern = testing::TempDir() + "params_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) close(fd);
-    path = pattern;
-  }
-  explicit TempFile(const std::string& contents) : TempFile() {
-    std::ofstream(path, std::ios::binary) << contents;
-  }
-  ~TempFile() { std::remove(path.c_str()); }
-  std::string contents() const {
-    std::ifstream input(path, std::ios::binary);
-    std::stringstream text;
-    text << input.rdbuf();
-    return text.str();
-  }
-  std::string path;
-};
+using test::TempFile;
 
 TEST(ParamsPut, NumericEntry) {
   Params params;
@@ -96,9 +77,9 @@ TEST(ParamsSave, FileFormatAndConsoleLine) {
   params.put("nodot", 6.0);
   TempFile file;
   testing::internal::CaptureStdout();
-  params.save(file.path.c_str());
+  params.save(file.path());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Saving parameters in " + file.path + " ...done\n");
+            "Saving parameters in " + std::string(file.path()) + " ...done\n");
   EXPECT_EQ(file.contents(),
             "count.int\n3.000000\nratio.float\n0.123457\nlabel.char\nhello world\n"
             "other.kind\nnodot\n");
@@ -112,11 +93,11 @@ TEST(ParamsLoad, ReadsBackWhatSaveWrote) {
   saved.put("label.char", "hello world");
   TempFile file;
   testing::internal::CaptureStdout();
-  saved.save(file.path.c_str());
+  saved.save(file.path());
   Params loaded;
-  loaded.load(file.path.c_str());
+  loaded.load(file.path());
   const std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_NE(console.find("Loading parameters from " + file.path + " ...done\n"), std::string::npos);
+  EXPECT_NE(console.find("Loading parameters from " + std::string(file.path()) + " ...done\n"), std::string::npos);
   EXPECT_EQ(loaded.getValue("count.int"), 3.0);
   EXPECT_EQ(loaded.getValue("ratio.float"), 0.123457);
   EXPECT_STREQ(loaded.getString("label.char"), "hello world");
@@ -129,7 +110,7 @@ TEST(ParamsLoad, UpdatesExistingEntriesAndSkipsBlankLines) {
   Params params;
   params.put("size.int", 1.0);
   testing::internal::CaptureStdout();
-  params.load(file.path.c_str());
+  params.load(file.path());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(params.getValue("size.int"), 12.0);
   EXPECT_STREQ(params.getString("name.char"), "some text");
@@ -157,9 +138,9 @@ TEST(ParamsLoad, UnreadableLinesAreSkipped) {
     TempFile file(c.contents);
     Params params;
     testing::internal::CaptureStdout();
-    params.load(file.path.c_str());
+    params.load(file.path());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Loading parameters from " + file.path + " ...done\n");
+              "Loading parameters from " + std::string(file.path()) + " ...done\n");
     EXPECT_EQ(params.getSize(), c.expectedSize);
     EXPECT_EQ(params.getValue("y.int"), 7.0);
   }
@@ -185,9 +166,9 @@ TEST(LoadFileNames, SkipsEmptyLinesAndCountsTheWholeList) {
   std::vector<char*> names = {new char[params_text_capacity]};
   names[0][0] = '\0';
   testing::internal::CaptureStdout();
-  params.loadFileNames(file.path.c_str(), names);
+  params.loadFileNames(file.path(), names);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Loading filenames from " + file.path + "... 4 files done.\n");
+            "Loading filenames from " + std::string(file.path()) + "... 4 files done.\n");
   ASSERT_EQ(names.size(), 4u);
   EXPECT_STREQ(names[1], "first.png");
   EXPECT_STREQ(names[2], "second.png");
@@ -202,9 +183,9 @@ TEST(LoadFileNames, SkipsLinesThatStartWithNul) {
   Params params;
   std::vector<char*> names;
   testing::internal::CaptureStdout();
-  params.loadFileNames(file.path.c_str(), names);
+  params.loadFileNames(file.path(), names);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Loading filenames from " + file.path + "... 2 files done.\n");
+            "Loading filenames from " + std::string(file.path()) + "... 2 files done.\n");
   ASSERT_EQ(names.size(), 2u);
   EXPECT_STREQ(names[0], "first.png");
   EXPECT_STREQ(names[1], "sec");

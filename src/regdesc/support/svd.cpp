@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace regdesc {
 namespace {
 
 constexpr int svd_max_iterations = 30;
+const char* const no_convergence = "No convergence in 30 SVDCMP iterations";
 constexpr double rank_threshold = 1e-7;  // smallest singular value that counts for rank
 // Elements up to this magnitude (2^480) and down to its inverse are decomposed as they
 // are: their squares stay far from overflow and underflow.
@@ -251,11 +253,18 @@ void swapColumns(WorkMatrix& a, int rows, int j, int k) {
 }  // namespace
 
 void Matrix::svd(Matrix& U, Matrix& W, Matrix& V) const {
+  std::string message;
+  if (trySvd(U, W, V, &message)) return;
+  if (message == no_convergence) std::cout << *this << std::endl;
+  error(message.c_str());
+}
+
+bool Matrix::trySvd(Matrix& U, Matrix& W, Matrix& V, std::string* message) const {
   if (!isAllocated()) {
     U.clear();
     W.clear();
     V.clear();
-    return;
+    return true;
   }
   // Work on the transpose when there are fewer rows than columns.
   const bool transposed = nRows < nCols;
@@ -284,10 +293,7 @@ void Matrix::svd(Matrix& U, Matrix& W, Matrix& V) const {
   }
   std::vector<double> w(n + 1, 0.0);
   WorkMatrix v(n, n);
-  if (!golubReinsch(a, m, n, w, v)) {
-    std::cout << *this << std::endl;
-    error("No convergence in 30 SVDCMP iterations");
-  }
+  if (!golubReinsch(a, m, n, w, v)) return matrix_detail::fail(message, no_convergence);
 
   // Insertion sort by decreasing singular value; equal values keep their order.
   for (int k = 2; k <= n; k++) {
@@ -300,36 +306,64 @@ void Matrix::svd(Matrix& U, Matrix& W, Matrix& V) const {
 
   // a holds the left vectors of the working matrix, v its right vectors; for the
   // transpose they exchange roles.
-  Matrix& left = transposed ? V : U;
-  Matrix& right = transposed ? U : V;
-  left.create(m, n);
+  // The outputs are built aside and assigned only when all three can take them.
+  Matrix left(m, n);
   for (int i = 1; i <= m; i++)
     for (int j = 1; j <= n; j++) left(i, j) = a(i, j);
-  right.create(n, n);
+  Matrix right(n, n);
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= n; j++) right(i, j) = v(i, j);
-  W.create(n, n, 0.0);
-  for (int i = 1; i <= n; i++) W(i, i) = std::ldexp(w[i], exponent);
+  Matrix values(n, n, 0.0);
+  for (int i = 1; i <= n; i++) values(i, i) = std::ldexp(w[i], exponent);
+  Matrix& leftOut = transposed ? V : U;
+  Matrix& rightOut = transposed ? U : V;
+  std::string refusal;
+  const bool fit = leftOut.tryCreate(m, n, &refusal) && rightOut.tryCreate(n, n, &refusal) &&
+                   W.tryCreate(n, n, &refusal);
+  if (!fit) return matrix_detail::fail(message, refusal.c_str());
+  leftOut = left;
+  rightOut = right;
+  W = values;
+  return true;
 }
 
 int Matrix::rank() const {
-  Matrix U;
-  Matrix W;
-  Matrix V;
-  svd(U, W, V);
   int count = 0;
-  for (int i = 1; i <= W.rows(); i++)
-    if (W(i, i) >= rank_threshold) count++;
+  std::string message;
+  if (!tryRank(count, &message)) error(message.c_str());
   return count;
 }
 
-double Matrix::maxSingVal() const {
-  if (!isAllocated()) return 0.0;
+bool Matrix::tryRank(int& result, std::string* message) const {
   Matrix U;
   Matrix W;
   Matrix V;
-  svd(U, W, V);
-  return W(1, 1);
+  if (!trySvd(U, W, V, message)) return false;
+  int count = 0;
+  for (int i = 1; i <= W.rows(); i++)
+    if (W(i, i) >= rank_threshold) count++;
+  result = count;
+  return true;
+}
+
+double Matrix::maxSingVal() const {
+  double largest = 0.0;
+  std::string message;
+  if (!tryMaxSingVal(largest, &message)) error(message.c_str());
+  return largest;
+}
+
+bool Matrix::tryMaxSingVal(double& result, std::string* message) const {
+  if (!isAllocated()) {
+    result = 0.0;
+    return true;
+  }
+  Matrix U;
+  Matrix W;
+  Matrix V;
+  if (!trySvd(U, W, V, message)) return false;
+  result = W(1, 1);
+  return true;
 }
 
 }  // namespace regdesc

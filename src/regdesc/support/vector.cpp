@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <regdesc/support/matrix.h>
@@ -21,12 +22,22 @@ Vector::Vector(int n, const double* data) {
 }
 
 Vector::Vector(const char* fileName) {
-  const Matrix m(fileName);
-  if (!m.isAllocated()) return;
-  create(m.rows() * m.cols());
+  std::string message;
+  if (!tryReadElements(fileName, &message)) error(message.c_str());
+}
+
+bool Vector::tryReadElements(const char* fileName, std::string* message) {
+  Matrix m;
+  if (!m.tryRead(fileName, message)) return false;
+  if (!m.isAllocated()) {
+    clear();
+    return true;
+  }
+  if (!tryCreate(m.rows() * m.cols(), 1, message)) return false;
   int index = 1;
   for (int i = 1; i <= m.rows(); i++)
     for (int j = 1; j <= m.cols(); j++) elems[index++] = m(i, j);
+  return true;
 }
 
 Vector::Vector(const Vector& v) : Matrix() { *this = v; }
@@ -51,16 +62,29 @@ Vector& Vector::operator=(const double* data) {
   return *this;
 }
 
-// elems has n + 1 doubles so that elems[1 .. n] are the elements; elems[0] is unused.
 void Vector::create(int n, int cols) {
-  if (cols != 1) error("allocation vecteur (le nombre de colonnes doit etre egal a 1)");
-  if (n <= 0) error("allocation vecteur (le nombre de lignes doit etre positif)");
-  if (n == nRows && elems != nullptr) return;
+  std::string message;
+  if (!tryCreate(n, cols, &message)) error(message.c_str());
+}
+
+const char* Vector::sizeError(int n, int cols) {
+  if (cols != 1) return "allocation vecteur (le nombre de colonnes doit etre egal a 1)";
+  if (n <= 0) return "allocation vecteur (le nombre de lignes doit etre positif)";
+  return nullptr;
+}
+
+// elems has n + 1 doubles so that elems[1 .. n] are the elements; elems[0] is unused.
+// The new storage is allocated before the old one is released, so that a failure
+// leaves the vector as it was.
+bool Vector::allocate(int n) {
+  if (n == nRows && elems != nullptr) return true;
+  double* storage = new (std::nothrow) double[static_cast<std::size_t>(n) + 1]();
+  if (storage == nullptr) return false;
   clear();
-  elems = new (std::nothrow) double[static_cast<std::size_t>(n) + 1]();
-  if (elems == nullptr) error("plus de place memoire");
+  elems = storage;
   nRows = n;
   nCols = 1;
+  return true;
 }
 
 void Vector::create(int n, int cols, double value) {
@@ -97,24 +121,41 @@ namespace matrix_detail {
 // determinants are expanded directly: the fraction-free elimination stops at a zero
 // first pivot and would give 0 for e2 x e1.
 Vector cross3(const Vector& u, const Vector& v) {
-  if (u.rows() != 3 || v.rows() != 3) Matrix::error("cross : vecteurs de dimension 3 attendus");
-  Vector result(3);
-  result(1) = u(2) * v(3) - u(3) * v(2);
-  result(2) = -(u(1) * v(3) - u(3) * v(1));
-  result(3) = u(1) * v(2) - u(2) * v(1);
+  Vector result;
+  std::string message;
+  if (!tryCross(u, v, result, &message)) Matrix::error(message.c_str());
   return result;
 }
 
 }  // namespace matrix_detail
 
+bool tryCross(const Vector& u, const Vector& v, Vector& result, std::string* message) {
+  if (u.rows() != 3 || v.rows() != 3)
+    return matrix_detail::fail(message, "cross : vecteurs de dimension 3 attendus");
+  Vector product(3);
+  product(1) = u(2) * v(3) - u(3) * v(2);
+  product(2) = -(u(1) * v(3) - u(3) * v(1));
+  product(3) = u(1) * v(2) - u(2) * v(1);
+  swap(result, product);
+  return true;
+}
+
 double angle(const Vector& u, const Vector& v) {
-  if (!u.isAllocated() || !v.isAllocated()) Matrix::error("angle : vecteurs non definis");
-  if (u.cols() != 1 || v.cols() != 1) Matrix::error("angle : vecteurs attendus");
-  if (u.rows() != v.rows()) Matrix::error("angle : vecteurs de tailles differentes");
-  const double cosine = std::clamp(dot(u, v) / (u.norm2() * v.norm2()), -1.0, 1.0);
-  const double result = std::acos(cosine);
-  if (u.rows() == 2 && u(1) * v(2) - u(2) * v(1) < 0) return -result;
+  double result = 0.0;
+  std::string message;
+  if (!tryAngle(u, v, result, &message)) Matrix::error(message.c_str());
   return result;
+}
+
+bool tryAngle(const Vector& u, const Vector& v, double& result, std::string* message) {
+  if (!u.isAllocated() || !v.isAllocated())
+    return matrix_detail::fail(message, "angle : vecteurs non definis");
+  if (u.cols() != 1 || v.cols() != 1) return matrix_detail::fail(message, "angle : vecteurs attendus");
+  if (u.rows() != v.rows()) return matrix_detail::fail(message, "angle : vecteurs de tailles differentes");
+  const double cosine = std::clamp(dot(u, v) / (u.norm2() * v.norm2()), -1.0, 1.0);
+  const double unsignedAngle = std::acos(cosine);
+  result = u.rows() == 2 && u(1) * v(2) - u(2) * v(1) < 0 ? -unsignedAngle : unsignedAngle;
+  return true;
 }
 
 }  // namespace regdesc

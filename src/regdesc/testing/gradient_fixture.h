@@ -1,5 +1,6 @@
-// Hand-drawn gradient images for the tests of the edge road: edge pixels get a magnitude
-// and a unit gradient direction; everything else is 0.
+// Test support: hand-drawn gradient images for the tests of the edge road (Canny edges
+// and contour segments): edge pixels get a magnitude and a unit gradient direction;
+// everything else is 0.
 #pragma once
 
 #include <cmath>
