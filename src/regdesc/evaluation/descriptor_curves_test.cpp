@@ -15,7 +15,7 @@ EllipseRegion circle(double x, double y, double r) { return {x, y, 1 / (r * r), 
 //   image 2: (0, 1)  (30, 0)  (20, 2)
 // Nearest neighbours: 0 -> 0 at 1 (correct), 1 -> 0 at sqrt(101) (wrong; second
 // sqrt(104)), 2 -> 2 at 2 (correct; second 10).
-class HandMadeMatches : public testing::Test {
+class EvaluateDescriptors : public testing::Test {
  protected:
   void SetUp() override {
     one.regions = {circle(60, 60, 20), circle(200, 60, 20), circle(340, 60, 20)};
@@ -41,7 +41,7 @@ class HandMadeMatches : public testing::Test {
   RegionEvaluation result;
 };
 
-TEST_F(HandMadeMatches, NearestNeighboursAndMatchingScore) {
+TEST_F(EvaluateDescriptors, NearestNeighboursAndMatchingScore) {
   ASSERT_TRUE(result.hasDescriptors);
   EXPECT_EQ(result.groundTruthPairs, 3u);
   ASSERT_EQ(result.nearestNeighbours.size(), 3u);
@@ -57,7 +57,7 @@ TEST_F(HandMadeMatches, NearestNeighboursAndMatchingScore) {
   EXPECT_DOUBLE_EQ(result.matchingScore, 2.0 / 3.0);
 }
 
-TEST_F(HandMadeMatches, NearestNeighbourCurve) {
+TEST_F(EvaluateDescriptors, NearestNeighbourCurve) {
   // Thresholds k * sqrt(101) / 10: at k = 1 only match 0 (distance 1) is in, at
   // k = 2 also match 2 (distance 2), at k = 10 the wrong one too.
   const MatchingCurve& c = curve("nearest_neighbour");
@@ -75,7 +75,7 @@ TEST_F(HandMadeMatches, NearestNeighbourCurve) {
   EXPECT_NEAR(c.area, 2.0 / 3.0, 1e-15);
 }
 
-TEST_F(HandMadeMatches, DistanceRatioAndThresholdCurves) {
+TEST_F(EvaluateDescriptors, DistanceRatioAndThresholdCurves) {
   // Ratios: 1 / sqrt(404) = 0.0497 (correct), 0.2 (correct), 0.9855 (wrong).
   const MatchingCurve& ratio = curve("distance_ratio");
   ASSERT_EQ(ratio.points.size(), 10u);
