@@ -26,8 +26,10 @@ constexpr int initial_pieces = 32;
 constexpr double min_piece_half_width = 1e-9;
 // At most this many pieces are examined per curve; the rest become arc ends.
 constexpr int max_pieces = 4096;
-// Bisection steps for a simple root: the bracket shrinks below double resolution.
-constexpr int bisection_steps = 60;
+// A simple root is refined by Newton steps kept inside its bracket (bisection when a
+// step would leave it) until a step or the bracket is below root_tolerance radians.
+constexpr int max_root_steps = 100;
+constexpr double root_tolerance = 1e-14;
 // Two curves whose difference polynomial is below this share of its scale coincide.
 constexpr double coincident_relative_size = 1e-12;
 // Rounding slack of the root-exclusion test, as a share of the polynomial's scale.
@@ -62,13 +64,19 @@ Upper inverse(const Upper& r) {
 struct TrigQuadratic {
   double k0, k1, k2, k3, k4;
 
-  double value(double t) const {
-    return k0 + k1 * std::cos(t) + k2 * std::sin(t) + k3 * std::cos(2 * t) +
-           k4 * std::sin(2 * t);
+  // cos 2t and sin 2t come from cos t and sin t: one pair of trigonometric calls
+  // per evaluation.
+  double value(double t) const { return valueAt(std::cos(t), std::sin(t)); }
+  double valueAt(double c, double s) const {
+    return k0 + k1 * c + k2 * s + k3 * (c * c - s * s) + k4 * (2 * s * c);
   }
-  double slope(double t) const {
-    return -k1 * std::sin(t) + k2 * std::cos(t) - 2 * k3 * std::sin(2 * t) +
-           2 * k4 * std::cos(2 * t);
+  void valueAndSlope(double t, double& f, double& df) const {
+    valueAndSlopeAt(std::cos(t), std::sin(t), f, df);
+  }
+  void valueAndSlopeAt(double c, double s, double& f, double& df) const {
+    const double c2 = c * c - s * s, s2 = 2 * s * c;
+    f = k0 + k1 * c + k2 * s + k3 * c2 + k4 * s2;
+    df = -k1 * s + k2 * c - 2 * k3 * s2 + 2 * k4 * c2;
   }
   // A bound on |f''| over the whole circle.
   double curvatureBound() const {
@@ -95,6 +103,23 @@ TrigQuadratic quadraticOnCircle(Vec2 q, double k11, double k12, double k21, doub
   return {qgq - 1 + (s11 + s22) / 2, 2 * r1, 2 * r2, (s11 - s22) / 2, s12};
 }
 
+// Cosines and sines of the ends and midpoints of the initial pieces, j pi / 32 for
+// j = 0 .. 63, computed once: the first level of every search needs no trigonometry.
+struct PieceAngles {
+  double cosine[2 * initial_pieces], sine[2 * initial_pieces];
+  PieceAngles() {
+    for (int j = 0; j < 2 * initial_pieces; ++j) {
+      const double t = j * (std::numbers::pi / initial_pieces);
+      cosine[j] = std::cos(t);
+      sine[j] = std::sin(t);
+    }
+  }
+};
+const PieceAngles& pieceAngles() {
+  static const PieceAngles angles;
+  return angles;
+}
+
 class RootFinder {
  public:
   explicit RootFinder(const TrigQuadratic& f)
@@ -106,14 +131,17 @@ class RootFinder {
     // Neighbouring pieces share the value at their common end, and the last piece
     // ends on the value at 0 (f is periodic): every change of the sign of f around
     // the circle then lies in exactly one piece, and none is lost to rounding.
+    const PieceAngles& table = pieceAngles();
     const double step = two_pi / initial_pieces;
-    const double f0 = f_.value(0);
+    const double f0 = f_.valueAt(table.cosine[0], table.sine[0]);
     double fa = f0;
     for (int k = 0; k < initial_pieces; ++k) {
       const bool last = k + 1 == initial_pieces;
       const double a = k * step, b = last ? two_pi : (k + 1) * step;
-      const double fb = last ? f0 : f_.value(b);
-      search(a, b, fa, fb);
+      const double fb = last ? f0 : f_.valueAt(table.cosine[2 * k + 2], table.sine[2 * k + 2]);
+      double fm = 0, dm = 0;
+      f_.valueAndSlopeAt(table.cosine[2 * k + 1], table.sine[2 * k + 1], fm, dm);
+      search(a, b, fa, fb, fm, dm);
       fa = fb;
     }
     for (double& t : ends_)
@@ -123,41 +151,50 @@ class RootFinder {
   }
 
  private:
-  void search(double a, double b, double fa, double fb) {
+  // The piece [a, b] with the values at its ends and the value and slope at its middle.
+  void search(double a, double b, double fa, double fb, double fm, double dm) {
     const double m = (a + b) / 2, half = (b - a) / 2;
     if (++pieces_ > max_pieces) {
       ends_.push_back(m);
       return;
     }
-    const double fm = f_.value(m), dm = f_.slope(m);
     // Taylor at m: |f(t) - f(m) - f'(m)(t - m)| <= curvature (t - m)^2 / 2.
     if (std::fabs(fm) > std::fabs(dm) * half + curvature_ * half * half / 2 + slack_) return;
     // f' keeps its sign on the piece: at most one root, there when the ends differ.
     if (std::fabs(dm) > curvature_ * half + slack_) {
-      if ((fa < 0) != (fb < 0)) ends_.push_back(bisect(a, b, fa));
+      if ((fa < 0) != (fb < 0)) ends_.push_back(refineRoot(a, b, fa, m, fm, dm));
       return;
     }
     if (half < min_piece_half_width) {
       ends_.push_back(m);
       return;
     }
-    search(a, m, fa, fm);
-    search(m, b, fm, fb);
+    searchHalf(a, m, fa, fm);
+    searchHalf(m, b, fm, fb);
   }
 
-  double bisect(double lo, double hi, double flo) const {
-    for (int k = 0; k < bisection_steps; ++k) {
-      const double mid = (lo + hi) / 2;
-      if (mid <= lo || mid >= hi) break;
-      const double fmid = f_.value(mid);
-      if ((fmid < 0) == (flo < 0)) {
-        lo = mid;
-        flo = fmid;
+  void searchHalf(double a, double b, double fa, double fb) {
+    double fm = 0, dm = 0;
+    f_.valueAndSlope((a + b) / 2, fm, dm);
+    search(a, b, fa, fb, fm, dm);
+  }
+
+  // The root in [lo, hi], where f changes sign once and is monotone, from the point x
+  // with value fx and slope dx.
+  double refineRoot(double lo, double hi, double flo, double x, double fx, double dx) const {
+    for (int k = 0; k < max_root_steps; ++k) {
+      if ((fx < 0) == (flo < 0)) {
+        lo = x;
       } else {
-        hi = mid;
+        hi = x;
       }
+      double next = x - fx / dx;
+      if (!(next > lo && next < hi)) next = (lo + hi) / 2;  // also for a zero slope
+      if (std::fabs(next - x) <= root_tolerance || hi - lo <= root_tolerance) return next;
+      x = next;
+      f_.valueAndSlope(x, fx, dx);
     }
-    return (lo + hi) / 2;
+    return x;
   }
 
   TrigQuadratic f_;
@@ -184,6 +221,20 @@ double insideArcArea(const TrigQuadratic& f, Vec2 centre, double k11, double k12
     area += (cross(centre, chord) + detK * (t1 - t0)) / 2;
   }
   return area;
+}
+
+// Area of the intersection of the unit circle and the ellipse (u - d)^T M (u - d) <= 1
+// whose boundary is d + N u(t), N = [n11 n12; 0 n22].
+double exactIntersection(Vec2 d, double m11, double m12, double m22, const Upper& n) {
+  // The second ellipse seen from the unit circle, and the unit circle from it.
+  const TrigQuadratic circleInSecond = quadraticOnCircle({-d.x, -d.y}, 1, 0, 0, 1, m11, m12, m22);
+  // The same ellipse twice: their difference vanishes (up to rounding) everywhere.
+  const double size = 1 + std::fabs(m11) + std::fabs(m12) + std::fabs(m22) +
+                      d.x * d.x * m11 + d.y * d.y * m22;
+  if (circleInSecond.scale() <= coincident_relative_size * size) return std::numbers::pi;
+  const TrigQuadratic secondInCircle = quadraticOnCircle(d, n.u11, n.u12, 0, n.u22, 1, 0, 1);
+  return insideArcArea(circleInSecond, {0, 0}, 1, 0, 0, 1) +
+         insideArcArea(secondInCircle, d, n.u11, n.u12, 0, n.u22);
 }
 
 }  // namespace
@@ -222,19 +273,21 @@ EllipseOverlap ellipseOverlap(const EllipseRegion& first, const EllipseRegion& s
   const Upper n = inverse(s);
   const double secondArea = std::numbers::pi * n.u11 * n.u22;
 
-  // The second ellipse seen from the unit circle, and the unit circle from it.
-  const TrigQuadratic circleInSecond =
-      quadraticOnCircle({-d.x, -d.y}, 1, 0, 0, 1, m11, m12, m22);
-  const TrigQuadratic secondInCircle = quadraticOnCircle(d, n.u11, n.u12, 0, n.u22, 1, 0, 1);
-
+  // Quick answers from the circles around and inside the second ellipse (radii its
+  // largest and smallest semi-axes): apart, or one inside the other.
+  const double mean = (m11 + m22) / 2, spread = std::hypot((m11 - m22) / 2, m12);
+  const double largestSemiAxis = 1 / std::sqrt(mean - spread);
+  const double smallestSemiAxis = 1 / std::sqrt(mean + spread);
+  const double distance = std::hypot(d.x, d.y);
   double intersection;
-  const double size = 1 + std::fabs(m11) + std::fabs(m12) + std::fabs(m22) +
-                      d.x * d.x * m11 + d.y * d.y * m22;
-  if (circleInSecond.scale() <= coincident_relative_size * size) {
-    intersection = firstArea;  // the same ellipse twice
+  if (distance >= 1 + largestSemiAxis) {
+    intersection = 0;
+  } else if (distance + largestSemiAxis <= 1) {
+    intersection = secondArea;
+  } else if (distance + 1 <= smallestSemiAxis) {
+    intersection = firstArea;
   } else {
-    intersection = insideArcArea(circleInSecond, {0, 0}, 1, 0, 0, 1) +
-                   insideArcArea(secondInCircle, d, n.u11, n.u12, 0, n.u22);
+    intersection = exactIntersection(d, m11, m12, m22, n);
   }
   intersection = std::clamp(intersection, 0.0, std::min(firstArea, secondArea));
   const double unionArea = firstArea + secondArea - intersection;

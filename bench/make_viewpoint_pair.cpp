@@ -1,0 +1,94 @@
+// Makes a second view of a photograph under a known homography, for showing the
+// evaluation: the image is warped by H (image 1 -> image 2) with bilinear sampling
+// through H^-1, and H is written as a 3 x 3 text file.
+//   make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [ANGLE_DEGREES SCALE TILT]
+// The view turns by ANGLE_DEGREES (default 12) about the image centre, scales by SCALE
+// (default 0.85) and tilts the plane: TILT (default 4e-4) is the perspective term along
+// the x axis. Pixels that come from outside the photograph are black.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+#include <regdesc/evaluation/homography.h>
+#include <regdesc/image/image_content.h>
+
+namespace {
+
+using regdesc::Homography;
+
+constexpr double default_angle = 12;
+constexpr double default_scale = 0.85;
+constexpr double default_tilt = 4e-4;
+
+// Rotation and scale about the centre (cx, cy), then the tilt, normalised so that the
+// centre stays in place.
+Homography viewpoint(double cx, double cy, double degrees, double scale, double tilt) {
+  const double t = degrees * std::numbers::pi / 180;
+  const double c = scale * std::cos(t), s = scale * std::sin(t);
+  // A = T(c) * R * T(-c): x' = c (x - cx) - s (y - cy) + cx.
+  const double a[3][3] = {{c, -s, cx - c * cx + s * cy}, {s, c, cy - s * cx - c * cy}, {0, 0, 1}};
+  // P = T(c) * [1 0 0; 0 1 0; tilt 0 1] * T(-c), tilting about the centre.
+  const double p[3][3] = {{1 + tilt * cx, 0, -cx * tilt * cx},
+                          {tilt * cy, 1, -tilt * cy * cx},
+                          {tilt, 0, 1 - tilt * cx}};
+  Homography h;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) {
+      double sum = 0;
+      for (int m = 0; m < 3; ++m) sum += p[r][m] * a[m][k];
+      h.h[r][k] = sum;
+    }
+  const double last = h.h[2][2];
+  for (auto& row : h.h)
+    for (double& v : row) v /= last;
+  return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 7) {
+    std::fprintf(stderr,
+                 "usage: make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [ANGLE_DEGREES SCALE TILT]\n");
+    return 1;
+  }
+  regdesc::ImageContent image(argv[1]);
+  if (image.bufferType == regdesc::BUF_NONE) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  image.toGRAY();
+  image.char2float();
+  const double angle = argc == 7 ? std::atof(argv[4]) : default_angle;
+  const double scale = argc == 7 ? std::atof(argv[5]) : default_scale;
+  const double tilt = argc == 7 ? std::atof(argv[6]) : default_tilt;
+  const Homography h = viewpoint(image.width / 2.0, image.height / 2.0, angle, scale, tilt);
+  Homography inverse;
+  if (!regdesc::invertHomography(h, inverse)) {
+    std::fprintf(stderr, "the viewpoint's homography is singular\n");
+    return 1;
+  }
+  regdesc::ImageContent warped(image.height, image.width, "float", 0);
+  for (unsigned r = 0; r < image.height; ++r)
+    for (unsigned c = 0; c < image.width; ++c) {
+      double x = 0, y = 0;
+      if (!regdesc::mapPoint(inverse, c, r, x, y)) continue;
+      if (x < 0 || y < 0 || x > image.width - 1.0 || y > image.height - 1.0) continue;
+      warped.floatGray[r][c] = image.getValue(static_cast<float>(x), static_cast<float>(y));
+    }
+  warped.writePNG(argv[2]);
+  std::ofstream out(argv[3]);
+  char line[128];
+  for (const auto& row : h.h) {
+    std::snprintf(line, sizeof line, "%.10g %.10g %.10g\n", row[0], row[1], row[2]);
+    out << line;
+  }
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
