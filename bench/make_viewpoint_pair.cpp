@@ -1,10 +1,14 @@
 // Makes a second view of a photograph under a known homography, for showing the
 // evaluation: the image is warped by H (image 1 -> image 2) with bilinear sampling
 // through H^-1, and H is written as a 3 x 3 text file.
-//   make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [ANGLE_DEGREES SCALE TILT]
+//   make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [--view ANGLE_DEGREES SCALE TILT]
+//                       [--regions IN OUT]
 // The view turns by ANGLE_DEGREES (default 12) about the image centre, scales by SCALE
 // (default 0.85) and tilts the plane: TILT (default 4e-4) is the perspective term along
-// the x axis. Pixels that come from outside the photograph are black.
+// the x axis. Pixels that come from outside the photograph are black. --regions also
+// carries the regions of IN (common text format, image 1) into image 2 (affine
+// approximation of H at each centre) and writes those whose centre lands inside
+// image 2 to OUT: the regions a perfect detector would find again.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include <regdesc/evaluation/homography.h>
+#include <regdesc/evaluation/region_set.h>
 #include <regdesc/image/image_content.h>
 
 namespace {
@@ -49,11 +54,66 @@ Homography viewpoint(double cx, double cy, double degrees, double scale, double 
 
 }  // namespace
 
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [--view ANGLE_DEGREES SCALE "
+               "TILT] [--regions IN OUT]\n");
+  return 1;
+}
+
+// Writes the regions of in, mapped by h, whose centre lies inside width x height.
+bool writeMappedRegions(const char* in, const char* out, const Homography& h, unsigned width,
+                        unsigned height) {
+  regdesc::RegionSet set;
+  std::string error;
+  if (!regdesc::readRegionFile(in, set, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  std::string lines;
+  std::size_t count = 0;
+  char line[160];
+  for (const regdesc::EllipseRegion& region : set.regions) {
+    regdesc::EllipseRegion mapped;
+    if (!regdesc::mapEllipse(h, region, mapped)) continue;
+    if (mapped.x < 0 || mapped.y < 0 || mapped.x > width - 1.0 || mapped.y > height - 1.0) continue;
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g\n", mapped.x, mapped.y, mapped.a,
+                  mapped.b, mapped.c);
+    lines += line;
+    ++count;
+  }
+  std::ofstream file(out);
+  file << "1.0\n" << count << "\n" << lines;
+  if (!file) {
+    std::fprintf(stderr, "cannot write %s\n", out);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 7) {
-    std::fprintf(stderr,
-                 "usage: make_viewpoint_pair IMAGE OUT_IMAGE OUT_H [ANGLE_DEGREES SCALE TILT]\n");
-    return 1;
+  if (argc < 4) return usage();
+  double angle = default_angle, scale = default_scale, tilt = default_tilt;
+  const char* regionsIn = nullptr;
+  const char* regionsOut = nullptr;
+  for (int k = 4; k < argc; ++k) {
+    const std::string option = argv[k];
+    if (option == "--view" && k + 3 < argc) {
+      angle = std::atof(argv[k + 1]);
+      scale = std::atof(argv[k + 2]);
+      tilt = std::atof(argv[k + 3]);
+      k += 3;
+    } else if (option == "--regions" && k + 2 < argc) {
+      regionsIn = argv[k + 1];
+      regionsOut = argv[k + 2];
+      k += 2;
+    } else {
+      return usage();
+    }
   }
   regdesc::ImageContent image(argv[1]);
   if (image.bufferType == regdesc::BUF_NONE) {
@@ -62,9 +122,6 @@ int main(int argc, char** argv) {
   }
   image.toGRAY();
   image.char2float();
-  const double angle = argc == 7 ? std::atof(argv[4]) : default_angle;
-  const double scale = argc == 7 ? std::atof(argv[5]) : default_scale;
-  const double tilt = argc == 7 ? std::atof(argv[6]) : default_tilt;
   const Homography h = viewpoint(image.width / 2.0, image.height / 2.0, angle, scale, tilt);
   Homography inverse;
   if (!regdesc::invertHomography(h, inverse)) {
@@ -90,5 +147,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", argv[3]);
     return 1;
   }
+  if (regionsIn && !writeMappedRegions(regionsIn, regionsOut, h, image.width, image.height))
+    return 1;
   return 0;
 }

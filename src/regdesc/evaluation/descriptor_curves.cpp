@@ -210,9 +210,9 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
   out.curves.clear();
   out.curves.push_back(std::move(threshold));
   out.curves.push_back(
-      sweepCurve("nearest_neighbour", distances, farthest, curvePoints, out.groundTruthPairs));
+      sweepCurve("nearest_neighbour", distances, farthest, curvePoints, out.groundTruthRegions1));
   out.curves.push_back(
-      sweepCurve("distance_ratio", ratios, 1.0, curvePoints, out.groundTruthPairs));
+      sweepCurve("distance_ratio", ratios, 1.0, curvePoints, out.groundTruthRegions1));
   out.nearestNeighbours = std::move(nearest);
 }
 

@@ -102,6 +102,30 @@ TEST_F(EvaluateDescriptors, DistanceRatioAndThresholdCurves) {
   EXPECT_GE(threshold.points[0].correct, 1u);
 }
 
+TEST(EvaluateRegions, NearestNeighbourRecallCountsRegionsNotPairs) {
+  // One region of image 1 overlaps both regions of image 2: two ground-truth pairs,
+  // but nearest-neighbour matching can make only one correct match.
+  RegionSet one, two;
+  one.regions = {circle(100, 60, 20)};
+  two.regions = {circle(98, 60, 20), circle(102, 60, 20)};
+  one.dimension = two.dimension = 2;
+  one.descriptors = {1, 1};
+  two.descriptors = {1, 2, 5, 5};
+  EvaluationOptions options;
+  options.curvePoints = 4;
+  RegionEvaluation result;
+  std::string error;
+  ASSERT_TRUE(evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, result,
+                              error));
+  EXPECT_EQ(result.groundTruthPairs, 2u);
+  EXPECT_EQ(result.groundTruthRegions1, 1u);
+  for (const MatchingCurve& c : result.curves) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.points.back().recall, 1.0);
+    EXPECT_EQ(c.points.back().falseMatches, 0u);
+  }
+}
+
 TEST(SquaredDescriptorDistance, SumsEveryElementWhateverTheLength) {
   for (int n : {1, 7, 8, 9, 128, 131}) {
     SCOPED_TRACE(n);

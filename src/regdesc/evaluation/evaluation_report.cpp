@@ -97,7 +97,8 @@ std::string evaluationSummaryJson(const RegionEvaluation& e, const EvaluationOpt
        count(e.improper2) + ", \"common\": " + count(e.common2) + "}},\n";
   j += "  \"repeatability\": {\"correspondences\": " + count(e.correspondences.size()) +
        ", \"score\": " + number(e.repeatability) + "},\n";
-  j += "  \"ground_truth_pairs\": " + count(e.groundTruthPairs) + ",\n";
+  j += "  \"ground_truth\": {\"pairs\": " + count(e.groundTruthPairs) +
+       ", \"regions1\": " + count(e.groundTruthRegions1) + "},\n";
   if (!e.hasDescriptors) {
     j += "  \"descriptors\": null\n}\n";
     return j;

@@ -61,7 +61,7 @@ TEST_F(EvaluationText, SummaryCarriesFiguresParametersAndInputs) {
       "\"curve_points\": 4",
       "\"image1\": {\"total\": 2, \"skipped\": 0, \"common\": 2}",
       "\"repeatability\": {\"correspondences\": 1, \"score\": 0.5}",
-      "\"ground_truth_pairs\": 1",
+      "\"ground_truth\": {\"pairs\": 1, \"regions1\": 1}",
       "\"descriptors\": {\"dimension\": 2, \"correct_matches\": 1, \"matching_score\": 0.5",
       "\"curve_areas\": {\"threshold\": ",
   };

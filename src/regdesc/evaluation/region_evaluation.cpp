@@ -203,6 +203,8 @@ bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet
   for (const RegionPair& p : pairs)
     if (p.overlapError < options.matchThreshold) groundTruth.push_back(p);
   out.groundTruthPairs = groundTruth.size();
+  for (std::size_t k = 0; k < groundTruth.size(); ++k)
+    if (k == 0 || groundTruth[k].index1 != groundTruth[k - 1].index1) ++out.groundTruthRegions1;
 
   if (withDescriptors) {
     std::vector<std::size_t> indices1, indices2;

@@ -50,9 +50,13 @@ struct DescriptorMatch {
   bool correct = false;      // overlap error below matchThreshold
 };
 
+// Recall is the share of the correct matches the strategy could make at most:
+// threshold matching can accept every ground-truth pair; nearest-neighbour and
+// distance-ratio matching make one match per region of image 1, so at most one
+// correct match per region of image 1 that has a ground-truth partner.
 struct CurvePoint {
   double threshold = 0;  // distance, or distance ratio
-  double recall = 0;     // correct matches / ground-truth pairs
+  double recall = 0;     // correct matches / the most correct matches possible
   double oneMinusPrecision = 0;  // false matches / matches; 0 without matches
   std::uint64_t correct = 0, falseMatches = 0;
 };
@@ -79,6 +83,8 @@ struct RegionEvaluation {
   // Pairs of common regions with overlap error below matchThreshold: the ground truth
   // of the descriptor measures (a region may have several).
   std::size_t groundTruthPairs = 0;
+  // Common regions of image 1 with at least one such pair.
+  std::size_t groundTruthRegions1 = 0;
 
   bool hasDescriptors = false;
   int dimension = 0;
