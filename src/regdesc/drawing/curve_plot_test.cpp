@@ -7,6 +7,10 @@
 
 #include <regdesc/drawing/drawing_test_util.h>
 
+// The chart's text goes through fontconfig, whose process-wide caches are never
+// released: not a leak of ours, so the leak checker of sanitizer builds skips them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace regdesc {
 namespace {
 

@@ -11,9 +11,11 @@ namespace regdesc {
 
 namespace {
 
-// Reserving for a header count larger than this waits for the records to arrive, so
-// that a corrupt header cannot make the reader allocate gigabytes up front.
+// Storage reserved from the header's figures is capped: beyond these the records
+// must arrive first, so that a corrupt header cannot make the reader allocate
+// gigabytes up front (or ask for more than a vector can hold).
 constexpr std::size_t max_reserved_regions = 1 << 20;
+constexpr std::size_t max_reserved_values = 1 << 24;
 
 }  // namespace
 
@@ -60,7 +62,8 @@ bool parseRegionText(const std::string& text, const char* name, RegionSet& set,
   const std::size_t reserve = std::min<std::size_t>(static_cast<std::size_t>(count),
                                                     max_reserved_regions);
   result.regions.reserve(reserve);
-  result.descriptors.reserve(reserve * static_cast<std::size_t>(dimension));
+  result.descriptors.reserve(
+      std::min(reserve * static_cast<std::size_t>(dimension), max_reserved_values));
   for (int k = 0; k < count; ++k) {
     EllipseRegion region;
     if (!(input >> region.x >> region.y >> region.a >> region.b >> region.c)) {

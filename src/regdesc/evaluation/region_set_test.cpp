@@ -41,6 +41,8 @@ TEST(ParseRegionText, RefusesIncompleteOrNonFiniteFiles) {
       {"missing_region", "1.0 3\n1 2 1 0 1\n3 4 1 0 1\n", "region file f holds 2 of its 3 regions"},
       {"missing_values", "2 1\n1 2 1 0 1 7\n", "region 0 of f lacks descriptor values (length 2)"},
       {"nan", "1.0 1\n1 2 nan 0 1\n", "region file f holds 0 of its 1 regions"},
+      // Header figures alone must not decide how much memory is taken.
+      {"huge_header", "1000000000 1000000\n", "region file f holds 0 of its 1000000 regions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
