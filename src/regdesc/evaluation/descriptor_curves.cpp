@@ -42,7 +42,8 @@ double distanceBound(const RegionSet& set1, const std::vector<std::size_t>& indi
 std::size_t binOf(double distance, double bound) {
   const double position = std::ceil(distance / bound * static_cast<double>(distance_bins));
   if (!(position > 0)) return 0;
-  return std::min(distance_bins, static_cast<std::size_t>(position));
+  if (!(position < static_cast<double>(distance_bins))) return distance_bins;
+  return static_cast<std::size_t>(position);
 }
 
 bool isGroundTruth(const std::vector<RegionPair>& truth, std::size_t index1, std::size_t index2) {

@@ -16,6 +16,25 @@ namespace {
 
 // Rows of image-1 regions handed to a thread at a time.
 constexpr std::size_t pair_search_chunk = 32;
+// Descriptor values up to this magnitude keep every squared distance finite in float
+// (1e30 per element, times a length of up to a million, stays below 3.4e38).
+constexpr float max_descriptor_magnitude = 1e15f;
+constexpr int max_descriptor_length = 1 << 20;
+
+bool descriptorsInRange(const RegionSet& set, const char* name, std::string& error) {
+  if (set.dimension > max_descriptor_length) {
+    error = std::string("descriptors of ") + name + " are longer than " +
+            std::to_string(max_descriptor_length) + " values";
+    return false;
+  }
+  for (float v : set.descriptors) {
+    if (!(std::fabs(v) <= max_descriptor_magnitude)) {
+      error = std::string("descriptor value beyond 1e15 in ") + name;
+      return false;
+    }
+  }
+  return true;
+}
 
 // A region of the common part, in the frame of image 1.
 struct FramedRegion {
@@ -176,6 +195,9 @@ bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet
             std::to_string(regions2.dimension);
     return false;
   }
+  if (withDescriptors && (!descriptorsInRange(regions1, "regions1", error) ||
+                          !descriptorsInRange(regions2, "regions2", error)))
+    return false;
   const int threads = resolveThreads(options.threads);
 
   RegionEvaluation out;

@@ -100,8 +100,9 @@ struct RegionEvaluation {
 // Evaluates regions1 (image 1, size1) against regions2 (image 2, size2) under H. The
 // descriptor measures run when both sets carry descriptors of the same length. False
 // with a one-line message for options out of range (thresholds in (0, 1], radius > 0,
-// curvePoints >= 2), an empty image size, a singular H, or descriptor lengths that
-// differ; result is then unchanged. The result is the same for every thread count.
+// curvePoints >= 2), an empty image size, a singular H, descriptor lengths that
+// differ, or descriptors with a value beyond 1e15 or more than 2^20 values (their
+// distances could overflow); result is then unchanged. The result is the same for every thread count.
 bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet& regions2,
                      ImageSize size2, const Homography& homography,
                      const EvaluationOptions& options, RegionEvaluation& result,

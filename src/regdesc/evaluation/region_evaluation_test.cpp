@@ -212,6 +212,8 @@ TEST(EvaluateRegions, RefusesBadOptionsAndInputs) {
   withDescriptors.descriptors.assign(20, 1.0f);
   otherLength.dimension = 5;
   otherLength.descriptors.assign(25, 1.0f);
+  RegionSet huge = withDescriptors;
+  huge.descriptors[7] = -1e20f;  // its square overflows a float
   struct Case {
     const char* name;
     EvaluationOptions options;
@@ -234,6 +236,7 @@ TEST(EvaluateRegions, RefusesBadOptionsAndInputs) {
       {"empty_image", {}, {0, 300}, {}, &set, "image sizes must not be empty"},
       {"singular", {}, {400, 300}, singular, &set, "the homography is singular"},
       {"lengths", {}, {400, 300}, {}, &otherLength, "descriptor lengths differ: 4 and 5"},
+      {"huge_value", {}, {400, 300}, {}, &huge, "descriptor value beyond 1e15 in regions2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
