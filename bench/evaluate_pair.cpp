@@ -74,7 +74,8 @@ bool run(int argc, char** argv) {
   // Nearest-neighbour matches with descriptors, else the repeatability's pairs.
   std::vector<RegionMatch> matches;
   if (result.hasDescriptors) {
-    for (const DescriptorMatch& m : result.nearestNeighbours) matches.push_back({m.index1, m.index2});
+    for (const DescriptorMatch& m : result.nearestNeighbours)
+      matches.push_back({m.index1, m.index2});
   } else {
     for (const RegionPair& p : result.correspondences) matches.push_back({p.index1, p.index2});
   }
@@ -90,7 +91,8 @@ bool run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc != 7 && argc != 8) {
-    std::fprintf(stderr, "usage: evaluate_pair IMAGE1 REGIONS1 IMAGE2 REGIONS2 H OUT_FOLDER [THREADS]\n");
+    std::fprintf(stderr,
+                 "usage: evaluate_pair IMAGE1 REGIONS1 IMAGE2 REGIONS2 H OUT_FOLDER [THREADS]\n");
     return 1;
   }
   return run(argc, argv) ? 0 : 1;

@@ -22,8 +22,7 @@ constexpr unsigned max_canvas_side = 32767;
 // into picture.bytes (also setting width and height). False with a one-line message
 // when the size is empty or too large, or cairo fails.
 bool renderPicture(unsigned width, unsigned height, PictureFormat format,
-                   const std::function<void(cairo_t*)>& draw, Picture& picture,
-                   std::string& error);
+                   const std::function<void(cairo_t*)>& draw, Picture& picture, std::string& error);
 
 // An RGB surface holding a grey (unsigned char or float, clamped into 0..255 and
 // truncated) or colour (three unsigned char planes) image. Null with a message for

@@ -88,8 +88,7 @@ bool drawCurves(const RegionEvaluation& evaluation, const CurvePlotOptions& opti
       [&](cairo_t* cr) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, font_size);
         drawAxes(cr, frame);
         cairo_set_line_width(cr, curve_width);
@@ -102,7 +101,8 @@ bool drawCurves(const RegionEvaluation& evaluation, const CurvePlotOptions& opti
             cairo_line_to(cr, frame.x(p.oneMinusPrecision), frame.y(p.recall));
           cairo_stroke(cr);
           // Legend in the lower right corner, where the curves rarely go.
-          const double row = frame.y(0) - legend_line * static_cast<double>(evaluation.curves.size() - k);
+          const double row =
+              frame.y(0) - legend_line * static_cast<double>(evaluation.curves.size() - k);
           const double column = frame.x(1) - 210;
           cairo_move_to(cr, column, row);
           cairo_line_to(cr, column + 24, row);

@@ -53,7 +53,8 @@ TEST_F(DrawMatches, ImagesSideBySideWithCorrectAndWrongMatches) {
 TEST_F(DrawMatches, WithoutHomographyEveryMatchTakesTheMatchColour) {
   Picture picture;
   std::string error;
-  ASSERT_TRUE(drawMatches(image1, image2, regions1, regions2, {{1, 1}}, nullptr, {}, picture, error));
+  ASSERT_TRUE(
+      drawMatches(image1, image2, regions1, regions2, {{1, 1}}, nullptr, {}, picture, error));
   EXPECT_EQ(picture.correctMatches, 0u);
   const auto decoded = decodePng(picture.bytes);
   const Rgb p = pixel(*decoded, 90, 58);

@@ -15,7 +15,7 @@ struct Colour {
 };
 
 struct Picture {
-  std::string bytes;  // the encoded file
+  std::string bytes;               // the encoded file
   unsigned width = 0, height = 0;  // pixels
   std::size_t skippedRegions = 0;  // regions not drawn: not proper ellipses
   std::size_t correctMatches = 0;  // matches drawn as correct (match pictures with H)

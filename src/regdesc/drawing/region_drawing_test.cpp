@@ -43,8 +43,13 @@ TEST(DrawRegions, EllipsesAreColouredAndTheRestIsTheImage) {
     ASSERT_EQ(decoded->width, 100u);
     ASSERT_EQ(decoded->height, 80u);
     // On the boundary: right, left, top and bottom of the circle, ends of the ellipse.
-    for (const auto& [x, y] : {std::pair{60u, 30u}, {20u, 30u}, {40u, 10u}, {40u, 50u}, {90u, 60u},
-                              {60u, 60u}, {75u, 55u}}) {
+    for (const auto& [x, y] : {std::pair{60u, 30u},
+                               {20u, 30u},
+                               {40u, 10u},
+                               {40u, 50u},
+                               {90u, 60u},
+                               {60u, 60u},
+                               {75u, 55u}}) {
       SCOPED_TRACE(testing::Message() << x << ", " << y);
       const Rgb p = pixel(*decoded, x, y);
       EXPECT_GT(p.red, 200);
@@ -111,7 +116,11 @@ TEST(DrawRegions, SkipsImproperRegionsAndRefusesBadInput) {
   const Case cases[] = {
       {"angles", image.get(), {0.0f, 1.0f}, {}, "got 2 angles for 1 regions"},
       {"width", image.get(), {}, noWidth, "the line width must be a positive number"},
-      {"float_colour", &colourFloat, {}, {}, "cannot draw an image of buffer type 8 and 4 x 4 pixels"},
+      {"float_colour",
+       &colourFloat,
+       {},
+       {},
+       "cannot draw an image of buffer type 8 and 4 x 4 pixels"},
       {"empty", &empty, {}, {}, "cannot draw an image of buffer type 0 and 0 x 0 pixels"},
   };
   for (const Case& c : cases) {

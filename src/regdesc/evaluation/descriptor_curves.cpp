@@ -68,8 +68,8 @@ CurvePoint curvePoint(double threshold, std::uint64_t correct, std::uint64_t all
 }
 
 // Matches accepted while a per-match value stays at or below thresholds k * top / K.
-MatchingCurve sweepCurve(const char* name, std::vector<std::pair<double, bool>> values,
-                         double top, int points, std::size_t truthPairs) {
+MatchingCurve sweepCurve(const char* name, std::vector<std::pair<double, bool>> values, double top,
+                         int points, std::size_t truthPairs) {
   std::sort(values.begin(), values.end());
   MatchingCurve curve;
   curve.name = name;
@@ -118,8 +118,8 @@ double curveArea(const std::vector<CurvePoint>& points) {
 
 void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& indices1,
                          const RegionSet& set2, const std::vector<std::size_t>& indices2,
-                         const std::vector<RegionPair>& groundTruth, int curvePoints,
-                         int threads, RegionEvaluation& out) {
+                         const std::vector<RegionPair>& groundTruth, int curvePoints, int threads,
+                         RegionEvaluation& out) {
   const int dimension = set1.dimension;
   out.hasDescriptors = true;
   out.dimension = dimension;
@@ -169,8 +169,8 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
   for (const DescriptorMatch& m : nearest)
     if (m.correct) credited.push_back(m.index2);
   std::sort(credited.begin(), credited.end());
-  out.correctMatches = static_cast<std::size_t>(
-      std::unique(credited.begin(), credited.end()) - credited.begin());
+  out.correctMatches =
+      static_cast<std::size_t>(std::unique(credited.begin(), credited.end()) - credited.begin());
   const std::size_t smaller = std::min(out.common1, out.common2);
   out.matchingScore =
       smaller > 0 ? static_cast<double>(out.correctMatches) / static_cast<double>(smaller) : 0;
@@ -193,9 +193,9 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
   MatchingCurve threshold;
   threshold.name = "threshold";
   for (int k = 1; k <= curvePoints; ++k) {
-    const std::size_t bin = (lastBin * static_cast<std::size_t>(k) +
-                             static_cast<std::size_t>(curvePoints) - 1) /
-                            static_cast<std::size_t>(curvePoints);
+    const std::size_t bin =
+        (lastBin * static_cast<std::size_t>(k) + static_cast<std::size_t>(curvePoints) - 1) /
+        static_cast<std::size_t>(curvePoints);
     threshold.points.push_back(curvePoint(bound * static_cast<double>(bin) / distance_bins,
                                           correct[bin], all[bin], out.groundTruthPairs));
   }

@@ -18,13 +18,13 @@ float squaredDescriptorDistance(const float* p, const float* q, int n);
 // Fills the descriptor fields of out (hasDescriptors, dimension, nearestNeighbours,
 // correctMatches, matchingScore, curves) for the common regions indices1 of set1 and
 // indices2 of set2 (file indices, increasing). groundTruth: the pairs whose overlap
-// error is below the match threshold, sorted by index1 then index2; out.common1,
-// out.common2, out.groundTruthPairs and out.groundTruthRegions1 must already be set. Both sets must carry
-// descriptors of the same length. curvePoints >= 2; threads >= 1.
+// error is below the match threshold, sorted by index1 then index2. out.common1,
+// out.common2, out.groundTruthPairs and out.groundTruthRegions1 must already be set.
+// Both sets must carry descriptors of the same length. curvePoints >= 2; threads >= 1.
 void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& indices1,
                          const RegionSet& set2, const std::vector<std::size_t>& indices2,
-                         const std::vector<RegionPair>& groundTruth, int curvePoints,
-                         int threads, RegionEvaluation& out);
+                         const std::vector<RegionPair>& groundTruth, int curvePoints, int threads,
+                         RegionEvaluation& out);
 
 // Area under a recall / 1-precision curve: trapezoids in the points' order from
 // (0, 0), the last recall carried on to 1 - precision = 1, clamped into [0, 1].

@@ -26,8 +26,8 @@ class EvaluateDescriptors : public testing::Test {
     EvaluationOptions options;
     options.curvePoints = 10;
     std::string error;
-    ASSERT_TRUE(evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, result,
-                                error))
+    ASSERT_TRUE(
+        evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, result, error))
         << error;
   }
   const MatchingCurve& curve(const char* name) const {
@@ -115,8 +115,8 @@ TEST(EvaluateRegions, NearestNeighbourRecallCountsRegionsNotPairs) {
   options.curvePoints = 4;
   RegionEvaluation result;
   std::string error;
-  ASSERT_TRUE(evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, result,
-                              error));
+  ASSERT_TRUE(
+      evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, result, error));
   EXPECT_EQ(result.groundTruthPairs, 2u);
   EXPECT_EQ(result.groundTruthRegions1, 1u);
   for (const MatchingCurve& c : result.curves) {

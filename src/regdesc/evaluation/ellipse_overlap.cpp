@@ -56,9 +56,7 @@ bool cholesky(double a, double b, double c, Upper& r) {
   return true;
 }
 
-Upper inverse(const Upper& r) {
-  return {1 / r.u11, -r.u12 / (r.u11 * r.u22), 1 / r.u22};
-}
+Upper inverse(const Upper& r) { return {1 / r.u11, -r.u12 / (r.u11 * r.u22), 1 / r.u22}; }
 
 // f(t) = k0 + k1 cos t + k2 sin t + k3 cos 2t + k4 sin 2t.
 struct TrigQuadratic {
@@ -79,9 +77,7 @@ struct TrigQuadratic {
     df = -k1 * s + k2 * c - 2 * k3 * s2 + 2 * k4 * c2;
   }
   // A bound on |f''| over the whole circle.
-  double curvatureBound() const {
-    return std::hypot(k1, k2) + 4 * std::hypot(k3, k4);
-  }
+  double curvatureBound() const { return std::hypot(k1, k2) + 4 * std::hypot(k3, k4); }
   double scale() const {
     return std::fabs(k0) + std::fabs(k1) + std::fabs(k2) + std::fabs(k3) + std::fabs(k4);
   }
@@ -89,8 +85,8 @@ struct TrigQuadratic {
 
 // (q + K u)^T G (q + K u) - 1 on u = (cos t, sin t), for symmetric G = [g11 g12; g12 g22]
 // and K = [k11 k12; k21 k22].
-TrigQuadratic quadraticOnCircle(Vec2 q, double k11, double k12, double k21, double k22,
-                                double g11, double g12, double g22) {
+TrigQuadratic quadraticOnCircle(Vec2 q, double k11, double k12, double k21, double k22, double g11,
+                                double g12, double g22) {
   // S = K^T G K and r = K^T G q.
   const double gk11 = g11 * k11 + g12 * k21, gk12 = g11 * k12 + g12 * k22;
   const double gk21 = g12 * k11 + g22 * k21, gk22 = g12 * k12 + g22 * k22;
@@ -229,8 +225,8 @@ double exactIntersection(Vec2 d, double m11, double m12, double m22, const Upper
   // The second ellipse seen from the unit circle, and the unit circle from it.
   const TrigQuadratic circleInSecond = quadraticOnCircle({-d.x, -d.y}, 1, 0, 0, 1, m11, m12, m22);
   // The same ellipse twice: their difference vanishes (up to rounding) everywhere.
-  const double size = 1 + std::fabs(m11) + std::fabs(m12) + std::fabs(m22) +
-                      d.x * d.x * m11 + d.y * d.y * m22;
+  const double size =
+      1 + std::fabs(m11) + std::fabs(m12) + std::fabs(m22) + d.x * d.x * m11 + d.y * d.y * m22;
   if (circleInSecond.scale() <= coincident_relative_size * size) return std::numbers::pi;
   const TrigQuadratic secondInCircle = quadraticOnCircle(d, n.u11, n.u12, 0, n.u22, 1, 0, 1);
   return insideArcArea(circleInSecond, {0, 0}, 1, 0, 0, 1) +

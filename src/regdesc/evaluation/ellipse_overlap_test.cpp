@@ -77,13 +77,12 @@ TEST(EllipseOverlap, ExactFiguresOfSimpleConfigurations) {
   const double crossed = 4 * 2 * 1 * std::atan(0.5);
   const double crossedError = 1 - crossed / (2 * pi * 2 - crossed);
   const Case cases[] = {
-      {"identical", rotatedEllipse(50, 40, 9, 4, 0.3), rotatedEllipse(50, 40, 9, 4, 0.3),
-       pi * 36, 0},
+      {"identical", rotatedEllipse(50, 40, 9, 4, 0.3), rotatedEllipse(50, 40, 9, 4, 0.3), pi * 36,
+       0},
       {"disjoint", circle(0, 0, 5), circle(20, 0, 5), 0, 1},
       {"concentric_r_2r", circle(10, 10, 3), circle(10, 10, 6), pi * 9, 0.75},
       {"second_inside_first", circle(10, 10, 6), circle(11, 9, 3), pi * 9, 0.75},
-      {"crossed_ellipses", axisEllipse(5, 7, 2, 1), axisEllipse(5, 7, 1, 2), crossed,
-       crossedError},
+      {"crossed_ellipses", axisEllipse(5, 7, 2, 1), axisEllipse(5, 7, 1, 2), crossed, crossedError},
       {"crossed_rotated_45", rotatedEllipse(0, 0, 2, 1, pi / 4),
        rotatedEllipse(0, 0, 2, 1, -pi / 4), crossed, crossedError},
       {"lens", circle(0, 0, 30), circle(10, 0, 30), lensArea(30, 10), lensError(30, 10)},

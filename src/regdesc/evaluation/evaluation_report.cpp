@@ -85,16 +85,17 @@ std::string evaluationSummaryJson(const RegionEvaluation& e, const EvaluationOpt
   }
   j += inputs.empty() ? "],\n" : "\n  ],\n";
   j += "  \"images\": {\"image1\": {\"width\": " + count(e.size1.width) +
-       ", \"height\": " + count(e.size1.height) + "}, \"image2\": {\"width\": " +
-       count(e.size2.width) + ", \"height\": " + count(e.size2.height) + "}},\n";
+       ", \"height\": " + count(e.size1.height) +
+       "}, \"image2\": {\"width\": " + count(e.size2.width) +
+       ", \"height\": " + count(e.size2.height) + "}},\n";
   j += "  \"parameters\": {\"overlap_threshold\": " + number(options.overlapThreshold) +
        ", \"match_threshold\": " + number(options.matchThreshold) +
        ", \"normalised_radius\": " + number(options.normalisedRadius) +
        ", \"curve_points\": " + count(static_cast<std::uint64_t>(options.curvePoints)) + "},\n";
-  j += "  \"regions\": {\"image1\": {\"total\": " + count(e.regions1) + ", \"skipped\": " +
-       count(e.improper1) + ", \"common\": " + count(e.common1) +
-       "}, \"image2\": {\"total\": " + count(e.regions2) + ", \"skipped\": " +
-       count(e.improper2) + ", \"common\": " + count(e.common2) + "}},\n";
+  j += "  \"regions\": {\"image1\": {\"total\": " + count(e.regions1) +
+       ", \"skipped\": " + count(e.improper1) + ", \"common\": " + count(e.common1) +
+       "}, \"image2\": {\"total\": " + count(e.regions2) + ", \"skipped\": " + count(e.improper2) +
+       ", \"common\": " + count(e.common2) + "}},\n";
   j += "  \"repeatability\": {\"correspondences\": " + count(e.correspondences.size()) +
        ", \"score\": " + number(e.repeatability) + "},\n";
   j += "  \"ground_truth\": {\"pairs\": " + count(e.groundTruthPairs) +
@@ -117,8 +118,8 @@ std::string evaluationCurvesCsv(const RegionEvaluation& e) {
   for (const MatchingCurve& curve : e.curves)
     for (const CurvePoint& p : curve.points)
       csv += curve.name + "," + number(p.threshold) + "," + number(p.recall) + "," +
-             number(p.oneMinusPrecision) + "," + count(p.correct) + "," +
-             count(p.falseMatches) + "\n";
+             number(p.oneMinusPrecision) + "," + count(p.correct) + "," + count(p.falseMatches) +
+             "\n";
   return csv;
 }
 

@@ -37,13 +37,13 @@ class EvaluationText : public testing::Test {
     two.regions = {circle(62, 60, 20), circle(300, 60, 20)};
     options.curvePoints = 4;
     std::string error;
-    ASSERT_TRUE(evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, plain,
-                                error));
+    ASSERT_TRUE(
+        evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, plain, error));
     one.dimension = two.dimension = 2;
     one.descriptors = {0, 0, 5, 5};
     two.descriptors = {0, 1, 9, 9};
-    ASSERT_TRUE(evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options,
-                                described, error));
+    ASSERT_TRUE(
+        evaluateRegions(one, {400, 120}, two, {400, 120}, Homography{}, options, described, error));
   }
   RegionSet one, two;
   EvaluationOptions options;
@@ -65,7 +65,8 @@ TEST_F(EvaluationText, SummaryCarriesFiguresParametersAndInputs) {
       "\"descriptors\": {\"dimension\": 2, \"correct_matches\": 1, \"matching_score\": 0.5",
       "\"curve_areas\": {\"threshold\": ",
   };
-  for (const char* part : expected) EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+  for (const char* part : expected)
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   EXPECT_EQ(json.find("nan"), std::string::npos);
   EXPECT_EQ(json.find("inf"), std::string::npos);
   const std::string withoutDescriptors = evaluationSummaryJson(plain, options, {});
@@ -81,7 +82,8 @@ TEST_F(EvaluationText, CurvesCsvHasOneLinePerPoint) {
   // distance 4 sqrt(2) (wrong: they do not overlap). Thresholds k * 4 sqrt(2) / 4.
   EXPECT_NE(csv.find("nearest_neighbour,1.41421,1,0,1,0\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("nearest_neighbour,5.65685,1,0.5,1,1\n"), std::string::npos) << csv;
-  EXPECT_EQ(evaluationCurvesCsv(plain), "curve,threshold,recall,one_minus_precision,correct,false\n");
+  EXPECT_EQ(evaluationCurvesCsv(plain),
+            "curve,threshold,recall,one_minus_precision,correct,false\n");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace regdesc {
 
 // 3 x 3 matrix acting on homogeneous (x, y, 1) with x = column, y = row:
-// (x', y') = (h[0][0] x + h[0][1] y + h[0][2], h[1][0] x + ...) / (h[2][0] x + h[2][1] y + h[2][2]).
+//   x' = (h00 x + h01 y + h02) / w,  y' = (h10 x + h11 y + h12) / w,
+//   w = h20 x + h21 y + h22,  with hrc = h[r][c].
 struct Homography {
   double h[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
@@ -28,15 +29,12 @@ bool invertHomography(const Homography& homography, Homography& inverse);
 
 // Maps a point. False when it lands on or behind the line at infinity (the
 // homogeneous weight is not positive) or the result is not finite.
-bool mapPoint(const Homography& homography, double x, double y, double& mappedX,
-              double& mappedY);
+bool mapPoint(const Homography& homography, double x, double y, double& mappedX, double& mappedY);
 
 // Maps an ellipse through the affine approximation of the homography at its centre:
 // with J the Jacobian there, the mapped matrix is J^-T E J^-1 around the mapped centre.
 // False when the centre does not map to a finite point in front of the camera, the
-// Jacobian is singular or not finite, or the mapped
-// ellipse is not proper.
-bool mapEllipse(const Homography& homography, const EllipseRegion& region,
-                EllipseRegion& mapped);
+// Jacobian is singular or not finite, or the mapped ellipse is not proper.
+bool mapEllipse(const Homography& homography, const EllipseRegion& region, EllipseRegion& mapped);
 
 }  // namespace regdesc

@@ -29,7 +29,8 @@ TEST(MapEllipse, AffineMapsCarryTheBoundaryExactly) {
   };
   const Case cases[] = {
       {"scaling", matrix(2, 0, 0, 0, 2, 0, 0, 0, 1)},
-      {"rotation_and_shift", matrix(std::cos(t), -std::sin(t), 40, std::sin(t), std::cos(t), -5, 0, 0, 1)},
+      {"rotation_and_shift",
+       matrix(std::cos(t), -std::sin(t), 40, std::sin(t), std::cos(t), -5, 0, 0, 1)},
       {"shear", matrix(1, 0.6, 0, 0, 1, 0, 0, 0, 1)},
       {"anisotropic_scaled_overall", matrix(3, 0, 6, 0, 1.5, 3, 0, 0, 3)},
   };
@@ -86,9 +87,11 @@ TEST(MapEllipse, ProjectiveMapUsesTheJacobianAtTheCentre) {
   ASSERT_TRUE(mapEllipse(h, small, smallMapped));
   for (int k = 0; k < 8; ++k) {
     const double angle = k * std::numbers::pi / 4;
-    const double rho = 1 / std::sqrt(quadratic(small, small.x + std::cos(angle), small.y + std::sin(angle)));
+    const double rho =
+        1 / std::sqrt(quadratic(small, small.x + std::cos(angle), small.y + std::sin(angle)));
     double px = 0, py = 0;
-    ASSERT_TRUE(mapPoint(h, small.x + rho * std::cos(angle), small.y + rho * std::sin(angle), px, py));
+    ASSERT_TRUE(
+        mapPoint(h, small.x + rho * std::cos(angle), small.y + rho * std::sin(angle), px, py));
     EXPECT_NEAR(quadratic(smallMapped, px, py), 1, 1e-3);
   }
   // Scaling the region scales the mapped matrix by the same factor.

@@ -99,8 +99,7 @@ bool validOptions(const EvaluationOptions& o, std::string& error) {
 // maxError, sorted by index1 then index2.
 std::vector<RegionPair> overlappingPairs(const std::vector<FramedRegion>& first,
                                          const std::vector<FramedRegion>& second,
-                                         double normalisedRadius, double maxError,
-                                         int threads) {
+                                         double normalisedRadius, double maxError, int threads) {
   // Second regions by centre column, for a range search per first region.
   std::vector<std::size_t> byColumn(second.size());
   for (std::size_t k = 0; k < second.size(); ++k) byColumn[k] = k;
@@ -145,7 +144,8 @@ std::vector<RegionPair> overlappingPairs(const std::vector<FramedRegion>& first,
     }
   });
   std::vector<RegionPair> pairs;
-  for (const std::vector<RegionPair>& part : found) pairs.insert(pairs.end(), part.begin(), part.end());
+  for (const std::vector<RegionPair>& part : found)
+    pairs.insert(pairs.end(), part.begin(), part.end());
   return pairs;
 }
 

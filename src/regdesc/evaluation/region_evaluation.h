@@ -55,8 +55,8 @@ struct DescriptorMatch {
 // distance-ratio matching make one match per region of image 1, so at most one
 // correct match per region of image 1 that has a ground-truth partner.
 struct CurvePoint {
-  double threshold = 0;  // distance, or distance ratio
-  double recall = 0;     // correct matches / the most correct matches possible
+  double threshold = 0;          // distance, or distance ratio
+  double recall = 0;             // correct matches / the most correct matches possible
   double oneMinusPrecision = 0;  // false matches / matches; 0 without matches
   std::uint64_t correct = 0, falseMatches = 0;
 };
@@ -93,7 +93,7 @@ struct RegionEvaluation {
   // Regions of image 2 that are the correct nearest neighbour of at least one region
   // of image 1 (each counted once, so the score cannot exceed 1).
   std::size_t correctMatches = 0;
-  double matchingScore = 0;  // correctMatches / min(common1, common2)
+  double matchingScore = 0;           // correctMatches / min(common1, common2)
   std::vector<MatchingCurve> curves;  // threshold, nearest_neighbour, distance_ratio
 };
 
@@ -102,7 +102,8 @@ struct RegionEvaluation {
 // with a one-line message for options out of range (thresholds in (0, 1], radius > 0,
 // curvePoints >= 2), an empty image size, a singular H, descriptor lengths that
 // differ, or descriptors with a value beyond 1e15 or more than 2^20 values (their
-// distances could overflow); result is then unchanged. The result is the same for every thread count.
+// distances could overflow); result is then unchanged. The result is the same for
+// every thread count.
 bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet& regions2,
                      ImageSize size2, const Homography& homography,
                      const EvaluationOptions& options, RegionEvaluation& result,

@@ -47,15 +47,16 @@ RegionEvaluation evaluate(const RegionSet& one, const RegionSet& two, const Homo
                           EvaluationOptions options = {}) {
   RegionEvaluation result;
   std::string error;
-  EXPECT_TRUE(evaluateRegions(one, {400, 300}, two, {400, 300}, h, options, result, error)) << error;
+  EXPECT_TRUE(evaluateRegions(one, {400, 300}, two, {400, 300}, h, options, result, error))
+      << error;
   return result;
 }
 
 TEST(EvaluateRegions, RegionFileAgainstItselfUnderTheIdentity) {
   RegionSet set = randomRegions(200, 400, 300, 7);
-  set.regions.push_back(circle(5, 5, 20));        // sticks out of the image: not common
-  set.regions.push_back({100, 100, 1, 1, 1});     // not an ellipse: skipped and counted
-  set.regions.push_back(set.regions[3]);          // a duplicate still pairs one to one
+  set.regions.push_back(circle(5, 5, 20));     // sticks out of the image: not common
+  set.regions.push_back({100, 100, 1, 1, 1});  // not an ellipse: skipped and counted
+  set.regions.push_back(set.regions[3]);       // a duplicate still pairs one to one
   const RegionEvaluation r = evaluate(set, set, Homography{});
   EXPECT_EQ(r.regions1, 203u);
   EXPECT_EQ(r.improper1, 1u);
@@ -229,8 +230,18 @@ TEST(EvaluateRegions, RefusesBadOptionsAndInputs) {
   onePoint.curvePoints = 1;
   const Homography singular = matrix(1, 2, 3, 2, 4, 6, 0, 0, 1);
   const Case cases[] = {
-      {"zero_threshold", zeroThreshold, {400, 300}, {}, &set, "overlap thresholds must lie in (0, 1]"},
-      {"big_threshold", bigThreshold, {400, 300}, {}, &set, "overlap thresholds must lie in (0, 1]"},
+      {"zero_threshold",
+       zeroThreshold,
+       {400, 300},
+       {},
+       &set,
+       "overlap thresholds must lie in (0, 1]"},
+      {"big_threshold",
+       bigThreshold,
+       {400, 300},
+       {},
+       &set,
+       "overlap thresholds must lie in (0, 1]"},
       {"radius", noRadius, {400, 300}, {}, &set, "the normalised radius must be a positive number"},
       {"curve_points", onePoint, {400, 300}, {}, &set, "a curve needs at least 2 points"},
       {"empty_image", {}, {0, 300}, {}, &set, "image sizes must not be empty"},

@@ -20,16 +20,14 @@ constexpr std::size_t max_reserved_values = 1 << 24;
 }  // namespace
 
 bool isProperEllipse(const EllipseRegion& r) {
-  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.a) ||
-      !std::isfinite(r.b) || !std::isfinite(r.c))
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.a) || !std::isfinite(r.b) ||
+      !std::isfinite(r.c))
     return false;
   const double det = r.a * r.c - r.b * r.b;
   return r.a > 0 && r.c > 0 && det > 0 && std::isfinite(det);
 }
 
-double ellipseRadius(const EllipseRegion& r) {
-  return std::pow(r.a * r.c - r.b * r.b, -0.25);
-}
+double ellipseRadius(const EllipseRegion& r) { return std::pow(r.a * r.c - r.b * r.b, -0.25); }
 
 void ellipseHalfExtents(const EllipseRegion& r, double& halfWidth, double& halfHeight) {
   const double det = r.a * r.c - r.b * r.b;
@@ -59,16 +57,16 @@ bool parseRegionText(const std::string& text, const char* name, RegionSet& set,
 
   RegionSet result;
   result.dimension = dimension;
-  const std::size_t reserve = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                    max_reserved_regions);
+  const std::size_t reserve =
+      std::min<std::size_t>(static_cast<std::size_t>(count), max_reserved_regions);
   result.regions.reserve(reserve);
   result.descriptors.reserve(
       std::min(reserve * static_cast<std::size_t>(dimension), max_reserved_values));
   for (int k = 0; k < count; ++k) {
     EllipseRegion region;
     if (!(input >> region.x >> region.y >> region.a >> region.b >> region.c)) {
-      error = std::string("region file ") + name + " holds " + std::to_string(k) +
-              " of its " + std::to_string(count) + " regions";
+      error = std::string("region file ") + name + " holds " + std::to_string(k) + " of its " +
+              std::to_string(count) + " regions";
       return false;
     }
     if (!std::isfinite(region.x) || !std::isfinite(region.y) || !std::isfinite(region.a) ||
@@ -84,8 +82,8 @@ bool parseRegionText(const std::string& text, const char* name, RegionSet& set,
         return false;
       }
       if (!std::isfinite(value)) {
-        error = std::string("non-finite descriptor value in region ") + std::to_string(k) +
-                " of " + name;
+        error = std::string("non-finite descriptor value in region ") + std::to_string(k) + " of " +
+                name;
         return false;
       }
       result.descriptors.push_back(value);

@@ -12,8 +12,8 @@
 namespace regdesc {
 
 struct EllipseRegion {
-  double x = 0, y = 0;          // centre: column, row
-  double a = 1, b = 0, c = 1;   // ellipse matrix [a b; b c]
+  double x = 0, y = 0;         // centre: column, row
+  double a = 1, b = 0, c = 1;  // ellipse matrix [a b; b c]
 };
 
 // A region file: its ellipses and, when dimension > 0, dimension descriptor values
@@ -49,7 +49,6 @@ void ellipseHalfExtents(const EllipseRegion& region, double& halfWidth, double& 
 bool readRegionFile(const char* path, RegionSet& set, std::string& error);
 
 // The same from text in memory; name is used in messages.
-bool parseRegionText(const std::string& text, const char* name, RegionSet& set,
-                     std::string& error);
+bool parseRegionText(const std::string& text, const char* name, RegionSet& set, std::string& error);
 
 }  // namespace regdesc

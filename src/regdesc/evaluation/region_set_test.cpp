@@ -10,8 +10,8 @@ namespace {
 TEST(ParseRegionText, ReadsEllipsesAndDescriptors) {
   RegionSet set;
   std::string error;
-  ASSERT_TRUE(parseRegionText("3\n2\n10 20 0.01 0 0.04 1 2 3\n30 40 0.5 0.1 0.2 4 5 6", "f", set,
-                              error))
+  ASSERT_TRUE(
+      parseRegionText("3\n2\n10 20 0.01 0 0.04 1 2 3\n30 40 0.5 0.1 0.2 4 5 6", "f", set, error))
       << error;
   ASSERT_EQ(set.size(), 2u);
   EXPECT_EQ(set.dimension, 3);
