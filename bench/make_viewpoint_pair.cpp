@@ -5,7 +5,8 @@
 //                       [--regions IN OUT]
 // The view turns by ANGLE_DEGREES (default 12) about the image centre, scales by SCALE
 // (default 0.85) and tilts the plane: TILT (default 4e-4) is the perspective term along
-// the x axis. Pixels that come from outside the photograph are black. --regions also
+// the x axis. Pixels that come from outside the photograph are black; a colour
+// photograph gives a colour view. --regions also
 // carries the regions of IN (common text format, image 1) into image 2 (affine
 // approximation of H at each centre) and writes those whose centre lands inside
 // image 2 to OUT: the regions a perfect detector would find again.
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <regdesc/evaluation/homography.h>
 #include <regdesc/evaluation/region_set.h>
@@ -120,23 +123,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
-  image.toGRAY();
-  image.char2float();
   const Homography h = viewpoint(image.width / 2.0, image.height / 2.0, angle, scale, tilt);
   Homography inverse;
   if (!regdesc::invertHomography(h, inverse)) {
     std::fprintf(stderr, "the viewpoint's homography is singular\n");
     return 1;
   }
-  regdesc::ImageContent warped(image.height, image.width, "float", 0);
-  for (unsigned r = 0; r < image.height; ++r)
-    for (unsigned c = 0; c < image.width; ++c) {
-      double x = 0, y = 0;
-      if (!regdesc::mapPoint(inverse, c, r, x, y)) continue;
-      if (x < 0 || y < 0 || x > image.width - 1.0 || y > image.height - 1.0) continue;
-      warped.floatGray[r][c] = image.getValue(static_cast<float>(x), static_cast<float>(y));
-    }
-  warped.writePNG(argv[2]);
+  // Each channel is warped as a float plane: grey images once, colour images three
+  // times, and stored back in the input's kind.
+  const bool colour = image.bufferType == regdesc::BUF_3UCHAR;
+  const unsigned rows = image.height, columns = image.width;
+  regdesc::ImageContent red(rows, columns, "float"), green(rows, columns, "float"),
+      blue(rows, columns, "float");
+  image.get(&red, &green, &blue);
+  regdesc::ImageContent* planes[] = {&red, &green, &blue};
+  const int channels = colour ? 3 : 1;
+  std::vector<std::unique_ptr<regdesc::ImageContent>> warped;
+  for (int k = 0; k < channels; ++k) {
+    warped.push_back(std::make_unique<regdesc::ImageContent>(rows, columns, "float", 0.0f));
+    for (unsigned r = 0; r < rows; ++r)
+      for (unsigned c = 0; c < columns; ++c) {
+        double x = 0, y = 0;
+        if (!regdesc::mapPoint(inverse, c, r, x, y)) continue;
+        if (x < 0 || y < 0 || x > columns - 1.0 || y > rows - 1.0) continue;
+        warped[static_cast<std::size_t>(k)]->floatGray[r][c] =
+            planes[k]->getValue(static_cast<float>(x), static_cast<float>(y));
+      }
+  }
+  if (colour) {
+    regdesc::ImageContent result(rows, columns, "3uchar");
+    result.set(warped[0].get(), warped[1].get(), warped[2].get());
+    result.writePNG(argv[2]);
+  } else {
+    warped[0]->writePNG(argv[2]);
+  }
   std::ofstream out(argv[3]);
   char line[128];
   for (const auto& row : h.h) {
