@@ -20,6 +20,8 @@ constexpr std::size_t pair_search_chunk = 32;
 // (1e30 per element, times a length of up to a million, stays below 3.4e38).
 constexpr float max_descriptor_magnitude = 1e15f;
 constexpr int max_descriptor_length = 1 << 20;
+// More points than this would only make the curves' files large.
+constexpr int max_curve_points = 100000;
 
 bool descriptorsInRange(const RegionSet& set, const char* name, std::string& error) {
   if (set.dimension > max_descriptor_length) {
@@ -88,8 +90,8 @@ bool validOptions(const EvaluationOptions& o, std::string& error) {
     error = "the normalised radius must be a positive number";
     return false;
   }
-  if (o.curvePoints < 2) {
-    error = "a curve needs at least 2 points";
+  if (o.curvePoints < 2 || o.curvePoints > max_curve_points) {
+    error = "a curve needs 2 to " + std::to_string(max_curve_points) + " points";
     return false;
   }
   return true;

@@ -29,7 +29,7 @@ struct EvaluationOptions {
   double matchThreshold = 0.5;    // correct descriptor match: error below this
   double normalisedRadius = 30;   // pixels; region i's radius during the comparison
   int threads = 1;                // 0: every available core; results never depend on it
-  int curvePoints = 100;          // points per recall / 1-precision curve
+  int curvePoints = 100;          // points per recall / 1-precision curve, 2 to 100,000
 };
 
 struct ImageSize {
@@ -100,7 +100,7 @@ struct RegionEvaluation {
 // Evaluates regions1 (image 1, size1) against regions2 (image 2, size2) under H. The
 // descriptor measures run when both sets carry descriptors of the same length. False
 // with a one-line message for options out of range (thresholds in (0, 1], radius > 0,
-// curvePoints >= 2), an empty image size, a singular H, descriptor lengths that
+// curvePoints in 2 .. 100,000), an empty image size, a singular H, descriptor lengths that
 // differ, or descriptors with a value beyond 1e15 or more than 2^20 values (their
 // distances could overflow); result is then unchanged. The result is the same for
 // every thread count.

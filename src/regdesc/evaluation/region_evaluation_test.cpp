@@ -223,11 +223,12 @@ TEST(EvaluateRegions, RefusesBadOptionsAndInputs) {
     const RegionSet* second;
     const char* message;
   };
-  EvaluationOptions zeroThreshold, bigThreshold, noRadius, onePoint;
+  EvaluationOptions zeroThreshold, bigThreshold, noRadius, onePoint, manyPoints;
   zeroThreshold.overlapThreshold = 0;
   bigThreshold.matchThreshold = 1.5;
   noRadius.normalisedRadius = -1;
   onePoint.curvePoints = 1;
+  manyPoints.curvePoints = 1000000000;
   const Homography singular = matrix(1, 2, 3, 2, 4, 6, 0, 0, 1);
   const Case cases[] = {
       {"zero_threshold",
@@ -243,7 +244,8 @@ TEST(EvaluateRegions, RefusesBadOptionsAndInputs) {
        &set,
        "overlap thresholds must lie in (0, 1]"},
       {"radius", noRadius, {400, 300}, {}, &set, "the normalised radius must be a positive number"},
-      {"curve_points", onePoint, {400, 300}, {}, &set, "a curve needs at least 2 points"},
+      {"curve_points", onePoint, {400, 300}, {}, &set, "a curve needs 2 to 100000 points"},
+      {"curve_points_many", manyPoints, {400, 300}, {}, &set, "a curve needs 2 to 100000 points"},
       {"empty_image", {}, {0, 300}, {}, &set, "image sizes must not be empty"},
       {"singular", {}, {400, 300}, singular, &set, "the homography is singular"},
       {"lengths", {}, {400, 300}, {}, &otherLength, "descriptor lengths differ: 4 and 5"},
