@@ -126,6 +126,33 @@ TEST(EvaluateRegions, NearestNeighbourRecallCountsRegionsNotPairs) {
   }
 }
 
+TEST(EvaluateRegions, EmptyCommonPartGivesZeroFiguresNotNaN) {
+  // Image 2's only region lies outside image 1 once carried back: nothing to match.
+  RegionSet one, two;
+  one.regions = {circle(100, 60, 20)};
+  two.regions = {circle(390, 60, 20)};
+  one.dimension = two.dimension = 2;
+  one.descriptors = {1, 1};
+  two.descriptors = {1, 1};
+  RegionEvaluation result;
+  std::string error;
+  ASSERT_TRUE(evaluateRegions(one, {200, 120}, two, {400, 120}, Homography{}, {}, result, error));
+  EXPECT_EQ(result.common2, 0u);
+  EXPECT_EQ(result.repeatability, 0);
+  EXPECT_EQ(result.matchingScore, 0);
+  EXPECT_TRUE(result.nearestNeighbours.empty());
+  ASSERT_EQ(result.curves.size(), 3u);
+  for (const MatchingCurve& c : result.curves) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.area, 0);
+    for (const CurvePoint& p : c.points) {
+      EXPECT_EQ(p.recall, 0);
+      EXPECT_EQ(p.oneMinusPrecision, 0);
+      EXPECT_TRUE(std::isfinite(p.threshold));
+    }
+  }
+}
+
 TEST(SquaredDescriptorDistance, SumsEveryElementWhateverTheLength) {
   for (int n : {1, 7, 8, 9, 128, 131}) {
     SCOPED_TRACE(n);
