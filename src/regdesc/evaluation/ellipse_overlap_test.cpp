@@ -124,6 +124,25 @@ TEST(EllipseOverlap, AgreesWithFineColumnIntegrationOnRandomPairs) {
   EXPECT_GT(overlapping, 20);  // the sample exercises real intersections
 }
 
+TEST(EllipseOverlap, AgreesWithColumnIntegrationForExtremeShapesAndScales) {
+  // Semi-axes from 0.05 to 100 (aspect ratios up to 2,000), centres spread over the
+  // largest axis: thin needles, tiny ellipses inside huge ones, near misses.
+  std::mt19937 random(99);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto semiAxis = [&] { return std::exp(std::log(0.05) + unit(random) * std::log(2000.0)); };
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const double a1 = semiAxis(), b1 = semiAxis(), a2 = semiAxis(), b2 = semiAxis();
+    const double spread = std::max({a1, b1, a2, b2});
+    const EllipseRegion p = rotatedEllipse(0, 0, a1, b1, pi * unit(random));
+    const EllipseRegion q = rotatedEllipse(
+        (unit(random) - 0.5) * spread, (unit(random) - 0.5) * spread, a2, b2, pi * unit(random));
+    const double reference = columnIntersection(p, q, 200000);
+    const double areaP = pi * a1 * b1, areaQ = pi * a2 * b2;
+    EXPECT_NEAR(ellipseOverlap(p, q).error, 1 - reference / (areaP + areaQ - reference), 1e-4);
+  }
+}
+
 TEST(EllipseOverlap, NearlyTangentAndExtremeShapes) {
   // A long thin ellipse piercing a circle: four crossings close together at each end.
   const EllipseRegion needle = rotatedEllipse(0, 0, 50, 0.5, 0.2);
