@@ -81,7 +81,8 @@ struct OpenComponent {
 class RowDivider {
  public:
   explicit RowDivider(std::uint32_t divisor)
-      : shift_(32 + std::bit_width(divisor)), multiplier_((std::uint64_t{1} << shift_) / divisor + 1) {}
+      : shift_(32 + std::bit_width(divisor)),
+        multiplier_((std::uint64_t{1} << shift_) / divisor + 1) {}
   std::uint32_t operator()(std::uint32_t n) const {
     return static_cast<std::uint32_t>((n * multiplier_) >> shift_);
   }

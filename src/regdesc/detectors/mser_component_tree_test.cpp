@@ -1,6 +1,5 @@
-#include <regdesc/detectors/mser_component_tree.h>
-
 #include <gtest/gtest.h>
+#include <regdesc/detectors/mser_component_tree.h>
 
 #include <algorithm>
 #include <random>
@@ -25,7 +24,8 @@ PixelSet componentAt(const std::vector<std::uint8_t>& levels, unsigned width, un
     const int dc[4] = {1, -1, 0, 0}, dr[4] = {0, 0, 1, -1};
     for (int k = 0; k < 4; ++k) {
       const int nc = static_cast<int>(c) + dc[k], nr = static_cast<int>(r) + dr[k];
-      if (nc < 0 || nr < 0 || nc >= static_cast<int>(width) || nr >= static_cast<int>(height)) continue;
+      if (nc < 0 || nr < 0 || nc >= static_cast<int>(width) || nr >= static_cast<int>(height))
+        continue;
       const std::uint32_t q = static_cast<std::uint32_t>(nr) * width + nc;
       if (!seen[q] && levels[q] <= t) {
         seen[q] = 1;
@@ -58,9 +58,10 @@ struct TreeCase {
 // component of its seed at its level, unchanged up to its parent's level, new at its
 // level; parents hold their children; the nodes are exactly the distinct components.
 TEST(BuildComponentTree, MatchesComponentsOfEveryThreshold) {
-  const TreeCase cases[] = {{"few_levels", 9, 7, 3, false},   {"few_levels_inverted", 9, 7, 3, true},
-                            {"many_levels", 8, 8, 255, false}, {"one_row", 13, 1, 4, false},
-                            {"one_column", 1, 11, 4, true},    {"one_pixel", 1, 1, 255, false}};
+  const TreeCase cases[] = {
+      {"few_levels", 9, 7, 3, false},    {"few_levels_inverted", 9, 7, 3, true},
+      {"many_levels", 8, 8, 255, false}, {"one_row", 13, 1, 4, false},
+      {"one_column", 1, 11, 4, true},    {"one_pixel", 1, 1, 255, false}};
   std::mt19937 random(7);
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.name);

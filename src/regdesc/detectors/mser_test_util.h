@@ -1,11 +1,11 @@
 // Test helpers of the MSER detector: small grey images drawn from shapes.
 #pragma once
 
+#include <regdesc/image/image_content.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <regdesc/image/image_content.h>
 
 namespace regdesc {
 
