@@ -10,6 +10,10 @@
 #include <bit>
 #include <cstddef>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace regdesc {
 
 namespace {
@@ -24,19 +28,54 @@ constexpr int level_words = level_count / 64;
 // sentinel.
 constexpr int max_open_components = level_count + 1;
 
+// A zero-initialised array of n values in a block that the kernel may back with large
+// pages: the flood reads a pixel's upper and lower neighbours, a row apart, so with
+// small pages nearly every step down or up touches another page.
+template <class T>
+class PixelArray {
+ public:
+  explicit PixelArray(std::size_t n) : storage_(n * sizeof(T) + large_page - 1 + sizeof(T)) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    const std::uintptr_t aligned = (address + large_page - 1) & ~(large_page - 1);
+    data_ = reinterpret_cast<T*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    const std::size_t bytes = n * sizeof(T) & ~(large_page - 1);
+    if (bytes > 0) madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
+  }
+  T* data() { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+
+ private:
+  static constexpr std::uintptr_t large_page = std::uintptr_t{1} << 21;
+  std::vector<unsigned char> storage_;
+  T* data_;
+};
+
+// One bit per pixel, cleared.
+class VisitedBits {
+ public:
+  explicit VisitedBits(std::size_t n) : words_(n / 64 + 1, 0) {}
+  bool test(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+  void set(std::size_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  void prefetch(std::size_t i) const { __builtin_prefetch(words_.data() + (i >> 6)); }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
 // Pixels waiting on the visited set's boundary, one stack per grey level in one block:
 // a pixel is queued at most once at a time, so level l needs room for the pixels of
 // level l only. A bit per level tells which stacks hold pixels.
 class BoundaryQueue {
  public:
-  explicit BoundaryQueue(const std::uint32_t* histogram) {
-    std::size_t total = 0;
+  BoundaryQueue(const std::uint32_t* histogram, std::size_t total) : entries_(total) {
+    std::size_t offset = 0;
     for (int l = 0; l < level_count; ++l) {
-      base_[l] = static_cast<std::uint32_t>(total);
+      base_[l] = static_cast<std::uint32_t>(offset);
       top_[l] = base_[l];
-      total += histogram[l];
+      offset += histogram[l];
     }
-    entries_.resize(total);
   }
 
   void push(std::uint32_t entry, int level) {
@@ -58,7 +97,7 @@ class BoundaryQueue {
   }
 
  private:
-  std::vector<std::uint32_t> entries_;
+  PixelArray<std::uint32_t> entries_;
   std::uint32_t base_[level_count];
   std::uint32_t top_[level_count];
   std::uint64_t nonEmpty_[level_words] = {};
@@ -186,24 +225,31 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   const unsigned framedWidth = width + 2;
   const std::size_t framedSize = static_cast<std::size_t>(framedWidth) * (height + 2);
 
-  // Levels in a one-pixel frame whose pixels count as visited, so that no neighbour
-  // needs a bounds check.
-  std::vector<std::uint8_t> framed(framedSize, 0);
-  std::vector<std::uint8_t> visited(framedSize, 1);
+  // Levels in a one-pixel frame, and one visited bit per pixel: the bits of a few rows
+  // stay in cache while the flood wanders, the levels are read once per pixel. Frame
+  // pixels count as visited, which spares every bounds check.
+  PixelArray<std::uint8_t> framed(framedSize);
+  VisitedBits visited(framedSize);
+  for (std::size_t i = 0; i < framedWidth; ++i) {
+    visited.set(i);
+    visited.set(framedSize - 1 - i);
+  }
   std::uint32_t histogram[level_count] = {};
   const std::uint8_t flip = invert ? 0xFF : 0x00;
   for (unsigned r = 0; r < height; ++r) {
     const std::uint8_t* source = levels + static_cast<std::size_t>(r) * width;
-    const std::size_t rowStart = static_cast<std::size_t>(r + 1) * framedWidth + 1;
-    std::uint8_t* target = framed.data() + rowStart;
+    const std::size_t rowStart = static_cast<std::size_t>(r + 1) * framedWidth;
+    std::uint8_t* row = framed.data() + rowStart;
+    visited.set(rowStart);
+    visited.set(rowStart + width + 1);
     for (unsigned c = 0; c < width; ++c) {
-      target[c] = source[c] ^ flip;
-      ++histogram[target[c]];
+      const std::uint8_t level = source[c] ^ flip;
+      row[c + 1] = level;
+      ++histogram[level];
     }
-    std::fill_n(visited.data() + rowStart, width, std::uint8_t{0});
   }
 
-  BoundaryQueue queue(histogram);
+  BoundaryQueue queue(histogram, static_cast<std::size_t>(width) * height);
   TreeBuilder builder(framedWidth, minMomentArea, maxMomentArea, tree);
   tree.nodes.reserve(static_cast<std::size_t>(width) * height / 4 + 1);
   const std::int32_t offsets[neighbour_count] = {1, static_cast<std::int32_t>(framedWidth), -1,
@@ -214,7 +260,7 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   auto current = static_cast<std::uint32_t>(framedWidth + 1);
   unsigned edge = 0;
   int currentLevel = framed[current];
-  visited[current] = 1;
+  visited.set(current);
   stack[++top].level = currentLevel;
 
   for (;;) {
@@ -222,14 +268,18 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
     // current pixel on the boundary with the edges it has still to look at.
     while (edge < neighbour_count) {
       const std::uint32_t neighbour = current + offsets[edge];
-      if (visited[neighbour]) {
+      if (visited.test(neighbour)) {
         ++edge;
         continue;
       }
-      visited[neighbour] = 1;
+      visited.set(neighbour);
       const int neighbourLevel = framed[neighbour];
       if (neighbourLevel >= currentLevel) {
         queue.push(neighbour << edge_bits, neighbourLevel);
+        __builtin_prefetch(framed.data() + neighbour + framedWidth);
+        __builtin_prefetch(framed.data() + neighbour - framedWidth);
+        visited.prefetch(neighbour + framedWidth);
+        visited.prefetch(neighbour - framedWidth);
         ++edge;
         continue;
       }
