@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <memory>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -28,19 +29,21 @@ constexpr int level_words = level_count / 64;
 // sentinel.
 constexpr int max_open_components = level_count + 1;
 
-// A zero-initialised array of n values in a block that the kernel may back with large
-// pages: the flood reads a pixel's upper and lower neighbours, a row apart, so with
-// small pages nearly every step down or up touches another page.
+// An array of n values, not initialised. A large one sits in a block that the kernel
+// may back with large pages: the flood reads a pixel's upper and lower neighbours, a
+// row apart, so with small pages nearly every step down or up touches another page.
 template <class T>
 class PixelArray {
  public:
-  explicit PixelArray(std::size_t n) : storage_(n * sizeof(T) + large_page - 1 + sizeof(T)) {
-    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
-    const std::uintptr_t aligned = (address + large_page - 1) & ~(large_page - 1);
-    data_ = reinterpret_cast<T*>(aligned);
+  explicit PixelArray(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    const bool large = bytes >= 2 * large_page;
+    storage_.reset(new unsigned char[bytes + (large ? large_page : alignof(T))]);
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+    const std::uintptr_t alignment = large ? large_page : alignof(T);
+    data_ = reinterpret_cast<T*>((address + alignment - 1) & ~(alignment - 1));
 #if defined(MADV_HUGEPAGE)
-    const std::size_t bytes = n * sizeof(T) & ~(large_page - 1);
-    if (bytes > 0) madvise(data_, bytes, MADV_HUGEPAGE);
+    if (large) madvise(data_, bytes & ~(large_page - 1), MADV_HUGEPAGE);
 #endif
   }
   T* data() { return data_; }
@@ -48,7 +51,7 @@ class PixelArray {
 
  private:
   static constexpr std::uintptr_t large_page = std::uintptr_t{1} << 21;
-  std::vector<unsigned char> storage_;
+  std::unique_ptr<unsigned char[]> storage_;
   T* data_;
 };
 
@@ -263,34 +266,52 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   visited.set(current);
   stack[++top].level = currentLevel;
 
-  for (;;) {
-    // Look at the neighbours not yet seen; step down at once to a lower one, leaving the
-    // current pixel on the boundary with the edges it has still to look at.
-    while (edge < neighbour_count) {
-      const std::uint32_t neighbour = current + offsets[edge];
-      if (visited.test(neighbour)) {
-        ++edge;
-        continue;
-      }
-      visited.set(neighbour);
-      const int neighbourLevel = framed[neighbour];
-      if (neighbourLevel >= currentLevel) {
-        queue.push(neighbour << edge_bits, neighbourLevel);
-        __builtin_prefetch(framed.data() + neighbour + framedWidth);
-        __builtin_prefetch(framed.data() + neighbour - framedWidth);
-        visited.prefetch(neighbour + framedWidth);
-        visited.prefetch(neighbour - framedWidth);
-        ++edge;
-        continue;
-      }
-      // The edge just taken is looked at again on return and found visited.
-      queue.push(current << edge_bits | edge, currentLevel);
-      current = neighbour;
-      currentLevel = neighbourLevel;
-      edge = 0;
-      stack[++top] = OpenComponent();
-      stack[top].level = currentLevel;
+  // Looks at neighbour k of the current pixel if not yet seen: one at or above the
+  // current level joins the boundary; at a lower one the flood steps down at once,
+  // leaving the current pixel on the boundary with edge k to look at again (it is then
+  // found visited). True after such a step down.
+  auto explore = [&](unsigned k) __attribute__((always_inline)) {
+    const std::uint32_t neighbour = current + offsets[k];
+    if (visited.test(neighbour)) return false;
+    visited.set(neighbour);
+    const int neighbourLevel = framed[neighbour];
+    if (neighbourLevel >= currentLevel) {
+      queue.push(neighbour << edge_bits, neighbourLevel);
+      __builtin_prefetch(framed.data() + neighbour + framedWidth);
+      __builtin_prefetch(framed.data() + neighbour - framedWidth);
+      visited.prefetch(neighbour + framedWidth);
+      visited.prefetch(neighbour - framedWidth);
+      return false;
     }
+    queue.push(current << edge_bits | k, currentLevel);
+    current = neighbour;
+    currentLevel = neighbourLevel;
+    edge = 0;
+    stack[++top] = OpenComponent();
+    stack[top].level = currentLevel;
+    return true;
+  };
+
+  for (;;) {
+    // The remaining edges of the current pixel, each at a branch of its own so that the
+    // processor can tell the directions apart.
+    bool down;
+    do {
+      down = false;
+      switch (edge) {
+        case 0:
+          if ((down = explore(0))) break;
+          [[fallthrough]];
+        case 1:
+          if ((down = explore(1))) break;
+          [[fallthrough]];
+        case 2:
+          if ((down = explore(2))) break;
+          [[fallthrough]];
+        default:
+          down = explore(3);
+      }
+    } while (down);
     builder.add(stack[top], current);
 
     std::uint32_t entry;
