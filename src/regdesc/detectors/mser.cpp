@@ -48,26 +48,48 @@ std::vector<StableNode> selectStableNodes(const ComponentTree& tree, const MserO
   const std::vector<ComponentNode>& nodes = tree.nodes;
   const std::size_t count = nodes.size();
   const std::size_t root = count - 1;
-  std::vector<float> variation(count);
+  auto inAreaRange = [&](std::size_t k) {
+    const double area = nodes[k].area;
+    return k != root && area >= minPixels && area <= maxPixels;
+  };
+  // Variations are needed where a region can be: at the nodes within the area bounds
+  // (at their own level) and at their children (at the children's last level). One
+  // walk serves both, the second limit being the higher.
+  std::vector<float> variation(count, no_variation);
   std::vector<float> lowestChildEnd(count, no_variation);
   for (std::size_t k = 0; k < root; ++k) {
-    const auto node = static_cast<std::uint32_t>(k);
-    variation[k] = variationAt(nodes, node, nodes[k].level, options.delta);
     const std::uint32_t p = nodes[k].parent;
-    const float end = variationAt(nodes, node, nodes[p].level - 1, options.delta);
-    lowestChildEnd[p] = std::min(lowestChildEnd[p], end);
+    const bool candidate = inAreaRange(k);
+    const bool childOfCandidate = inAreaRange(p);
+    if (!candidate && !childOfCandidate) continue;
+    const double area = nodes[k].area;
+    std::uint32_t a = static_cast<std::uint32_t>(k);
+    auto climb = [&](int limit) {
+      while (nodes[a].parent != no_tree_node && nodes[nodes[a].parent].level <= limit) {
+        a = nodes[a].parent;
+      }
+      return static_cast<float>((nodes[a].area - area) / area);
+    };
+    if (candidate) variation[k] = climb(nodes[k].level + options.delta);
+    if (childOfCandidate) {
+      lowestChildEnd[p] = std::min(lowestChildEnd[p], climb(nodes[p].level - 1 + options.delta));
+    }
   }
-  // The whole image is no region: nothing is measured against it.
-  variation[root] = no_variation;
 
   std::vector<std::uint8_t> kept(count, 0);
   for (std::size_t k = 0; k < root; ++k) {
-    const double area = nodes[k].area;
-    const ComponentNode& parent = nodes[nodes[k].parent];
-    const bool singleLevel = parent.level == nodes[k].level + 1;
-    kept[k] = variation[k] < lowestChildEnd[k] &&
-              (!singleLevel || variation[k] <= variation[nodes[k].parent]) && area >= minPixels &&
-              area <= maxPixels && variation[k] <= options.maxVariation;
+    if (!inAreaRange(k)) continue;
+    const std::uint32_t p = nodes[k].parent;
+    // Against the parent only when the node lasts one level; the whole image has no
+    // variation to compare with.
+    bool belowParent = true;
+    if (nodes[p].level == nodes[k].level + 1 && p != root) {
+      const float parentVariation =
+          inAreaRange(p) ? variation[p] : variationAt(nodes, p, nodes[p].level, options.delta);
+      belowParent = variation[k] <= parentVariation;
+    }
+    kept[k] =
+        variation[k] < lowestChildEnd[k] && belowParent && variation[k] <= options.maxVariation;
   }
 
   // Nearest kept ancestor of every node, parents first (parents have higher indices).

@@ -28,6 +28,9 @@ constexpr int level_words = level_count / 64;
 // Levels rise strictly along the stack, so it never holds more than every level and the
 // sentinel.
 constexpr int max_open_components = level_count + 1;
+// Framed pixel count from which the flood fetches rows ahead (levels and visited bits
+// no longer fit the second-level cache).
+constexpr std::size_t prefetch_min_pixels = std::size_t{1} << 21;
 
 // An array of n values, not initialised. A large one sits in a block that the kernel
 // may back with large pages: the flood reads a pixel's upper and lower neighbours, a
@@ -218,43 +221,12 @@ class TreeBuilder {
   ComponentTree& tree_;
 };
 
-}  // namespace
-
-void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned height, bool invert,
-                        std::uint32_t minMomentArea, std::uint32_t maxMomentArea,
-                        ComponentTree& tree) {
-  tree.nodes.clear();
-  tree.moments.clear();
-  const unsigned framedWidth = width + 2;
-  const std::size_t framedSize = static_cast<std::size_t>(framedWidth) * (height + 2);
-
-  // Levels in a one-pixel frame, and one visited bit per pixel: the bits of a few rows
-  // stay in cache while the flood wanders, the levels are read once per pixel. Frame
-  // pixels count as visited, which spares every bounds check.
-  PixelArray<std::uint8_t> framed(framedSize);
-  VisitedBits visited(framedSize);
-  for (std::size_t i = 0; i < framedWidth; ++i) {
-    visited.set(i);
-    visited.set(framedSize - 1 - i);
-  }
-  std::uint32_t histogram[level_count] = {};
-  const std::uint8_t flip = invert ? 0xFF : 0x00;
-  for (unsigned r = 0; r < height; ++r) {
-    const std::uint8_t* source = levels + static_cast<std::size_t>(r) * width;
-    const std::size_t rowStart = static_cast<std::size_t>(r + 1) * framedWidth;
-    std::uint8_t* row = framed.data() + rowStart;
-    visited.set(rowStart);
-    visited.set(rowStart + width + 1);
-    for (unsigned c = 0; c < width; ++c) {
-      const std::uint8_t level = source[c] ^ flip;
-      row[c + 1] = level;
-      ++histogram[level];
-    }
-  }
-
-  BoundaryQueue queue(histogram, static_cast<std::size_t>(width) * height);
-  TreeBuilder builder(framedWidth, minMomentArea, maxMomentArea, tree);
-  tree.nodes.reserve(static_cast<std::size_t>(width) * height / 4 + 1);
+// The flood itself, from the top left pixel. With prefetchRows, a pixel put on the
+// boundary has its rows above and below fetched ahead: worth it once the image
+// outgrows the cache, pure overhead before.
+template <bool prefetchRows>
+void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& visited,
+           BoundaryQueue& queue, TreeBuilder& builder) {
   const std::int32_t offsets[neighbour_count] = {1, static_cast<std::int32_t>(framedWidth), -1,
                                                  -static_cast<std::int32_t>(framedWidth)};
 
@@ -277,10 +249,12 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
     const int neighbourLevel = framed[neighbour];
     if (neighbourLevel >= currentLevel) {
       queue.push(neighbour << edge_bits, neighbourLevel);
-      __builtin_prefetch(framed.data() + neighbour + framedWidth);
-      __builtin_prefetch(framed.data() + neighbour - framedWidth);
-      visited.prefetch(neighbour + framedWidth);
-      visited.prefetch(neighbour - framedWidth);
+      if constexpr (prefetchRows) {
+        __builtin_prefetch(framed + neighbour + framedWidth);
+        __builtin_prefetch(framed + neighbour - framedWidth);
+        visited.prefetch(neighbour + framedWidth);
+        visited.prefetch(neighbour - framedWidth);
+      }
       return false;
     }
     queue.push(current << edge_bits | k, currentLevel);
@@ -326,6 +300,50 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   }
   // The last open component is the whole image.
   builder.close(stack[top]);
+}
+
+}  // namespace
+
+void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned height, bool invert,
+                        std::uint32_t minMomentArea, std::uint32_t maxMomentArea,
+                        ComponentTree& tree) {
+  tree.nodes.clear();
+  tree.moments.clear();
+  const unsigned framedWidth = width + 2;
+  const std::size_t framedSize = static_cast<std::size_t>(framedWidth) * (height + 2);
+
+  // Levels in a one-pixel frame, and one visited bit per pixel: the bits of a few rows
+  // stay in cache while the flood wanders, the levels are read once per pixel. Frame
+  // pixels count as visited, which spares every bounds check.
+  PixelArray<std::uint8_t> framed(framedSize);
+  VisitedBits visited(framedSize);
+  for (std::size_t i = 0; i < framedWidth; ++i) {
+    visited.set(i);
+    visited.set(framedSize - 1 - i);
+  }
+  std::uint32_t histogram[level_count] = {};
+  const std::uint8_t flip = invert ? 0xFF : 0x00;
+  for (unsigned r = 0; r < height; ++r) {
+    const std::uint8_t* source = levels + static_cast<std::size_t>(r) * width;
+    const std::size_t rowStart = static_cast<std::size_t>(r + 1) * framedWidth;
+    std::uint8_t* row = framed.data() + rowStart;
+    visited.set(rowStart);
+    visited.set(rowStart + width + 1);
+    for (unsigned c = 0; c < width; ++c) {
+      const std::uint8_t level = source[c] ^ flip;
+      row[c + 1] = level;
+      ++histogram[level];
+    }
+  }
+
+  BoundaryQueue queue(histogram, static_cast<std::size_t>(width) * height);
+  TreeBuilder builder(framedWidth, minMomentArea, maxMomentArea, tree);
+  tree.nodes.reserve(static_cast<std::size_t>(width) * height / 4 + 1);
+  if (framedSize >= prefetch_min_pixels) {
+    flood<true>(framed.data(), framedWidth, visited, queue, builder);
+  } else {
+    flood<false>(framed.data(), framedWidth, visited, queue, builder);
+  }
 }
 
 }  // namespace regdesc
