@@ -11,7 +11,8 @@
 
 namespace regdesc {
 
-// Region-kind bit of maximally stable regions in a record's type code.
+// Region-kind bit of maximally stable regions in a record's type code (the bit DMSER of
+// the descriptor type codes, which this module comes before).
 constexpr unsigned mser_region_kind = 0x200;
 
 // Record polarity (`extr`), as the MSER file reader marks its two sections.
