@@ -234,6 +234,11 @@ bool detectMserRegions(const std::uint8_t* levels, unsigned width, unsigned heig
 bool detectMserRegions(const ImageContent& image, const MserOptions& options,
                        std::vector<MserRegion>& regions, std::string& error) {
   regions.clear();
+  // An 8-bit grey image is used in place.
+  if (image.bufferType == BUF_UCHAR && image.size > 0) {
+    return detectMserRegions(image.ucharGray[0], image.width, image.height, options, regions,
+                             error);
+  }
   std::vector<std::uint8_t> levels;
   if (!mserGreyLevels(image, levels, error)) return false;
   return detectMserRegions(levels.data(), image.width, image.height, options, regions, error);
