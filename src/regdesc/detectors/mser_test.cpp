@@ -207,6 +207,50 @@ TEST(DetectMserRegions, RegionsOfAPhotographMatchAPlainSearch) {
   EXPECT_LT(bright, static_cast<int>(regions.size()));
 }
 
+// Beyond two million pixels the flood fetches rows ahead; the regions must still be
+// exactly the components a plain search finds. Random rectangles of random levels.
+TEST(DetectMserRegions, RegionsOfALargeImageMatchAPlainSearch) {
+  GreyPicture picture(1600, 1400, 128);
+  std::mt19937 random(5);
+  for (int i = 0; i < 400; ++i) {
+    const unsigned x = random() % 1580, y = random() % 1380;
+    const unsigned w = 10 + random() % 60, h = 10 + random() % 60;
+    picture.fillRectangle(x, y, std::min(x + w, 1600u), std::min(y + h, 1400u),
+                          static_cast<std::uint8_t>(random() % 256));
+  }
+  MserOptions options;
+  options.maxArea = 20000;
+  const std::vector<MserRegion> regions = detect(picture, options);
+  ASSERT_GT(regions.size(), 100u);
+  for (std::size_t i = 0; i < regions.size(); i += 7) {
+    const MserRegion& region = regions[i];
+    SCOPED_TRACE(testing::Message() << "region " << i);
+    std::vector<std::uint32_t> pixels;
+    mserRegionPixels(picture.levels.data(), picture.width, picture.height, region, pixels);
+    ASSERT_EQ(pixels.size(), region.area);
+    EXPECT_EQ(pixels.front(), region.seed);
+    double sx = 0, sy = 0;
+    for (const std::uint32_t p : pixels) sx += p % picture.width, sy += p / picture.width;
+    EXPECT_NEAR(region.x, sx / region.area, 1e-9);
+    EXPECT_NEAR(region.y, sy / region.area, 1e-9);
+  }
+}
+
+TEST(DetectMserRegions, TinyImagesGiveTheirOnePixelAndItsRest) {
+  MserOptions options;
+  options.minArea = 0;
+  options.maxArea = 1;
+  const unsigned sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+    GreyPicture picture(size[0], size[1], 50);
+    picture.at(0, 0) = 200;  // a one-pixel region, unless it is the whole image
+    const std::vector<MserRegion> regions = detect(picture, options);
+    const std::size_t expected = size[0] * size[1] > 1 ? 2 : 0;  // one bright, one dark
+    EXPECT_EQ(regions.size(), expected);
+  }
+}
+
 // The same levels held as bytes, floats or three equal colour planes give the same regions.
 TEST(DetectMserRegions, SameRegionsForEveryBufferKind) {
   GreyPicture picture(50, 40, 30);
