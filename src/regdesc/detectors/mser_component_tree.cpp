@@ -92,6 +92,13 @@ class BoundaryQueue {
   // Takes an entry of the lowest level at or above `from` (nothing lies below it).
   // False when the queue is empty.
   bool popLowest(int from, std::uint32_t& entry, int& level) {
+    // Most often the flood stays at its level.
+    if (top_[from] != base_[from]) {
+      level = from;
+      entry = entries_[--top_[from]];
+      if (top_[from] == base_[from]) nonEmpty_[from >> 6] &= ~(std::uint64_t{1} << (from & 63));
+      return true;
+    }
     for (int word = from >> 6; word < level_words; ++word) {
       if (nonEmpty_[word] == 0) continue;
       level = word * 64 + std::countr_zero(nonEmpty_[word]);
