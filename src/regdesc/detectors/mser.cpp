@@ -1,0 +1,275 @@
+// Maximally stable extremal regions read off the component tree of each polarity:
+// variation per node, local minima along the tree, area and variation bounds, then the
+// diversity pruning of nested regions, and the moments of the regions kept.
+#include <regdesc/detectors/mser.h>
+#include <regdesc/detectors/mser_component_tree.h>
+#include <regdesc/image/image_content.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace regdesc {
+
+namespace {
+
+constexpr int max_grey_level = 255;
+constexpr float no_variation = std::numeric_limits<float>::infinity();
+
+// Variation of a node at threshold `level` (at or above its own, below its parent's):
+// (A' - A) / A, with A its area and A' the area of the last ancestor whose level is at
+// most level + delta. Levels rise strictly towards the root, so the walk takes at most
+// delta steps. Kept in float: candidates are compared in float.
+float variationAt(const std::vector<ComponentNode>& nodes, std::uint32_t k, int level, int delta) {
+  const int limit = level + delta;
+  std::uint32_t a = k;
+  while (nodes[a].parent != no_tree_node && nodes[nodes[a].parent].level <= limit) {
+    a = nodes[a].parent;
+  }
+  return static_cast<float>(static_cast<double>(nodes[a].area - nodes[k].area) / nodes[k].area);
+}
+
+struct StableNode {
+  std::uint32_t node;
+  float variation;
+};
+
+// The nodes kept for one polarity, in output order.
+//
+// Along a path from a leaf to the root, the variation is a function of the threshold.
+// Over the levels where a node is the region (its own level up to its parent's), the
+// variation can only grow, so its lowest value is at the node's own level: the node's
+// variation v. The node is a local minimum of that function on every path through it
+// when v is below the variation of each child at the child's last level (a leaf has no
+// threshold before its own) and, when the node spans a single level, not above its
+// parent's variation.
+std::vector<StableNode> selectStableNodes(const ComponentTree& tree, const MserOptions& options,
+                                          double minPixels, double maxPixels) {
+  const std::vector<ComponentNode>& nodes = tree.nodes;
+  const std::size_t count = nodes.size();
+  const std::size_t root = count - 1;
+  auto inAreaRange = [&](std::size_t k) {
+    const double area = nodes[k].area;
+    return k != root && area >= minPixels && area <= maxPixels;
+  };
+  // Variations are needed where a region can be: at the nodes within the area bounds
+  // (at their own level) and at their children (at the children's last level). One
+  // walk serves both, the second limit being the higher.
+  std::vector<float> variation(count, no_variation);
+  std::vector<float> lowestChildEnd(count, no_variation);
+  for (std::size_t k = 0; k < root; ++k) {
+    const std::uint32_t p = nodes[k].parent;
+    const bool candidate = inAreaRange(k);
+    const bool childOfCandidate = inAreaRange(p);
+    if (!candidate && !childOfCandidate) continue;
+    const double area = nodes[k].area;
+    std::uint32_t a = static_cast<std::uint32_t>(k);
+    auto climb = [&](int limit) {
+      while (nodes[a].parent != no_tree_node && nodes[nodes[a].parent].level <= limit) {
+        a = nodes[a].parent;
+      }
+      return static_cast<float>((nodes[a].area - area) / area);
+    };
+    if (candidate) variation[k] = climb(nodes[k].level + options.delta);
+    if (childOfCandidate) {
+      lowestChildEnd[p] = std::min(lowestChildEnd[p], climb(nodes[p].level - 1 + options.delta));
+    }
+  }
+
+  std::vector<std::uint8_t> kept(count, 0);
+  for (std::size_t k = 0; k < root; ++k) {
+    if (!inAreaRange(k)) continue;
+    const std::uint32_t p = nodes[k].parent;
+    // Against the parent only when the node lasts one level; the whole image has no
+    // variation to compare with.
+    bool belowParent = true;
+    if (nodes[p].level == nodes[k].level + 1 && p != root) {
+      const float parentVariation =
+          inAreaRange(p) ? variation[p] : variationAt(nodes, p, nodes[p].level, options.delta);
+      belowParent = variation[k] <= parentVariation;
+    }
+    kept[k] =
+        variation[k] < lowestChildEnd[k] && belowParent && variation[k] <= options.maxVariation;
+  }
+
+  // Nearest kept ancestor of every node, parents first (parents have higher indices).
+  // A region that loses to a nested one below is skipped through its own link.
+  std::vector<std::uint32_t> keptAncestor(count, no_tree_node);
+  for (std::size_t k = root; k-- > 0;) {
+    const std::uint32_t p = nodes[k].parent;
+    keptAncestor[k] = kept[p] ? p : keptAncestor[p];
+  }
+  const double diversity = options.minDiversity;
+  for (std::size_t k = root; k-- > 0;) {
+    if (!kept[k]) continue;
+    std::uint32_t p = keptAncestor[k];
+    while (p != no_tree_node && !kept[p]) p = keptAncestor[p];
+    if (p == no_tree_node) continue;
+    const double larger = nodes[p].area;
+    if (larger - nodes[k].area < diversity * larger) {
+      if (variation[k] < variation[p])
+        kept[p] = 0;
+      else
+        kept[k] = 0;
+    }
+  }
+
+  std::vector<StableNode> selected;
+  for (std::size_t k = 0; k < root; ++k) {
+    if (kept[k]) selected.push_back({static_cast<std::uint32_t>(k), variation[k]});
+  }
+  // Threshold in flood order, then seed: a unique key, as nodes of one level are disjoint.
+  std::sort(selected.begin(), selected.end(), [&](const StableNode& a, const StableNode& b) {
+    const ComponentNode& na = nodes[a.node];
+    const ComponentNode& nb = nodes[b.node];
+    if (na.level != nb.level) return na.level < nb.level;
+    return tree.moments[na.moments].seed < tree.moments[nb.moments].seed;
+  });
+  return selected;
+}
+
+// n * sum of squares - sum^2, exact, divided by n^2: the population variance.
+double centralMoment(std::uint64_t n, std::uint64_t sumAB, std::uint64_t sumA, std::uint64_t sumB) {
+  const __int128 numerator =
+      static_cast<__int128>(n) * sumAB - static_cast<__int128>(sumA) * static_cast<__int128>(sumB);
+  const double n2 = static_cast<double>(n) * static_cast<double>(n);
+  return static_cast<double>(numerator) / n2;
+}
+
+void appendRegions(const ComponentTree& tree, const MserOptions& options, double minPixels,
+                   double maxPixels, bool bright, std::vector<MserRegion>& regions) {
+  for (const StableNode& stable : selectStableNodes(tree, options, minPixels, maxPixels)) {
+    const ComponentNode& node = tree.nodes[stable.node];
+    const ComponentMoments& m = tree.moments[node.moments];
+    MserRegion region;
+    region.bright = bright;
+    region.level = bright ? max_grey_level - node.level : node.level;
+    region.seed = m.seed;
+    region.area = node.area;
+    region.variation = stable.variation;
+    const double n = node.area;
+    region.x = static_cast<double>(m.sumX) / n;
+    region.y = static_cast<double>(m.sumY) / n;
+    region.xx = centralMoment(node.area, m.sumXX, m.sumX, m.sumX);
+    region.xy = centralMoment(node.area, m.sumXY, m.sumX, m.sumY);
+    region.yy = centralMoment(node.area, m.sumYY, m.sumY, m.sumY);
+    regions.push_back(region);
+  }
+}
+
+}  // namespace
+
+bool mserGreyLevels(const ImageContent& image, std::vector<std::uint8_t>& levels,
+                    std::string& error) {
+  if (image.width == 0 || image.height == 0) {
+    error = "MSER detection needs a non-empty image";
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(image.width) * image.height;
+  levels.resize(size);
+  switch (image.bufferType) {
+    case BUF_UCHAR:
+      std::copy_n(image.ucharGray[0], size, levels.data());
+      return true;
+    case BUF_FLOAT:
+    case BUF_FLOAT_UCHAR:
+      for (std::size_t i = 0; i < size; ++i) {
+        const float v = image.floatGray[0][i];
+        // NaN fails both comparisons and gives 0.
+        levels[i] =
+            v >= max_grey_level ? max_grey_level : (v >= 0 ? static_cast<std::uint8_t>(v) : 0);
+      }
+      return true;
+    case BUF_3UCHAR:
+      for (std::size_t i = 0; i < size; ++i) {
+        const int sum = image.ucharRed[0][i] + image.ucharGreen[0][i] + image.ucharBlue[0][i];
+        levels[i] = static_cast<std::uint8_t>(sum / 3);
+      }
+      return true;
+    default:
+      error = "MSER detection needs a grey or 8-bit colour image, got buffer type " +
+              std::to_string(image.bufferType);
+      levels.clear();
+      return false;
+  }
+}
+
+bool detectMserRegions(const std::uint8_t* levels, unsigned width, unsigned height,
+                       const MserOptions& options, std::vector<MserRegion>& regions,
+                       std::string& error) {
+  regions.clear();
+  if (!validateMserOptions(options, error)) return false;
+  if (width == 0 || height == 0) {
+    error = "MSER detection needs a non-empty image";
+    return false;
+  }
+  const std::uint64_t framed = (std::uint64_t{width} + 2) * (std::uint64_t{height} + 2);
+  if (framed > max_component_tree_pixels) {
+    error = "image too large for MSER detection: " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels";
+    return false;
+  }
+  const std::uint64_t pixelCount = std::uint64_t{width} * height;
+  const double minPixels = mserAreaPixels(options.minArea, pixelCount);
+  const double maxPixels = mserAreaPixels(options.maxArea, pixelCount);
+  if (minPixels > maxPixels) {
+    error = "MSER minimum area (" + std::to_string(minPixels) + " pixels) exceeds the maximum (" +
+            std::to_string(maxPixels) + " pixels)";
+    return false;
+  }
+  // Moments are kept only for nodes that can become regions.
+  const auto momentMin = static_cast<std::uint32_t>(std::max(1.0, std::ceil(minPixels)));
+  const auto momentMax =
+      static_cast<std::uint32_t>(std::min(static_cast<double>(pixelCount), std::floor(maxPixels)));
+
+  ComponentTree tree;
+  for (const bool bright : {true, false}) {
+    if (bright ? !options.bright : !options.dark) continue;
+    buildComponentTree(levels, width, height, bright, momentMin, momentMax, tree);
+    appendRegions(tree, options, minPixels, maxPixels, bright, regions);
+  }
+  return true;
+}
+
+bool detectMserRegions(const ImageContent& image, const MserOptions& options,
+                       std::vector<MserRegion>& regions, std::string& error) {
+  regions.clear();
+  // An 8-bit grey image is used in place.
+  if (image.bufferType == BUF_UCHAR && image.size > 0) {
+    return detectMserRegions(image.ucharGray[0], image.width, image.height, options, regions,
+                             error);
+  }
+  std::vector<std::uint8_t> levels;
+  if (!mserGreyLevels(image, levels, error)) return false;
+  return detectMserRegions(levels.data(), image.width, image.height, options, regions, error);
+}
+
+void mserRegionPixels(const std::uint8_t* levels, unsigned width, unsigned height,
+                      const MserRegion& region, std::vector<std::uint32_t>& pixels) {
+  pixels.clear();
+  const std::size_t size = static_cast<std::size_t>(width) * height;
+  if (region.seed >= size) return;
+  auto inside = [&](std::uint32_t i) {
+    return region.bright ? levels[i] >= region.level : levels[i] <= region.level;
+  };
+  if (!inside(region.seed)) return;
+  std::vector<std::uint8_t> seen(size, 0);
+  seen[region.seed] = 1;
+  pixels.push_back(region.seed);
+  for (std::size_t next = 0; next < pixels.size(); ++next) {
+    const std::uint32_t p = pixels[next];
+    const std::uint32_t column = p % width;
+    const std::uint32_t candidates[4] = {p - 1, p + 1, p - width, p + width};
+    const bool valid[4] = {column > 0, column + 1 < width, p >= width, p + width < size};
+    for (int i = 0; i < 4; ++i) {
+      const std::uint32_t q = candidates[i];
+      if (valid[i] && !seen[q] && inside(q)) {
+        seen[q] = 1;
+        pixels.push_back(q);
+      }
+    }
+  }
+  std::sort(pixels.begin(), pixels.end());
+}
+
+}  // namespace regdesc
