@@ -128,10 +128,12 @@ struct SizeCase {
   int length;
 };
 // Counts around the panel's 16-descriptor groups and 32-column padding, row counts
-// that leave rows outside the register blocks, odd lengths (a padded int16 pair).
+// that leave rows outside the register blocks and tasks, odd lengths (a padded int16
+// pair), and a set 2 spread over several cache tiles (the last one partial).
 const SizeCase size_cases[] = {
-    {"one_by_two", 1, 2, 8},       {"odd_length", 7, 45, 5},    {"sift_sized", 67, 93, 128},
-    {"full_panel", 33, 64, 16},    {"long", 20, 40, 301},       {"many_rows", 300, 17, 24},
+    {"one_by_two", 1, 2, 8},         {"odd_length", 7, 45, 5},  {"sift_sized", 67, 93, 128},
+    {"full_panel", 33, 64, 16},      {"long", 20, 40, 301},     {"many_rows", 300, 17, 24},
+    {"several_tiles", 40, 300, 128},
 };
 
 TEST(MatchDescriptors, ByteSetsEqualThePlainLoopForEveryThreadCount) {

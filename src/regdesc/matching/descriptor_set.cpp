@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -36,22 +35,36 @@ class NumberScanner {
  public:
   NumberScanner(const char* begin, const char* end) : begin_(begin), position_(begin), end_(end) {}
 
+  // The common case, kept small so that it inlines: unsigned digits only, short enough
+  // for an int, not followed by a fraction or an exponent. False (nothing consumed)
+  // for any other token.
+  bool nextPlainInteger(int& value) {
+    const char* start = skipBlanks();
+    const char* p = start;
+    int integer = 0;
+    for (; p != end_ && isDigit(*p); ++p) {
+      if (static_cast<std::size_t>(p - start) < max_direct_digits) integer = integer * 10 + (*p - '0');
+    }
+    const std::size_t digits = static_cast<std::size_t>(p - start);
+    if (digits == 0 || digits > max_direct_digits || (p != end_ && (*p == '.' || *p == 'e' || *p == 'E'))) {
+      return false;
+    }
+    position_ = p;
+    value = integer;
+    return true;
+  }
+
   template <typename Real>
   ScanStatus next(Real& value) {
-    const char* start = skipBlanks();
-    if (start == end_) return ScanStatus::end_of_text;
-    const char* p = start;
-    // Direct path: unsigned digits only, short enough for an int, so the conversion to
-    // Real rounds once, as the decimal conversion does.
-    while (p != end_ && isDigit(*p)) ++p;
-    if (p != start && static_cast<std::size_t>(p - start) <= max_direct_digits &&
-        (p == end_ || (*p != '.' && *p != 'e' && *p != 'E'))) {
-      int integer = 0;
-      for (const char* d = start; d != p; ++d) integer = integer * 10 + (*d - '0');
+    // A plain integer converts to Real with a single rounding, as the decimal
+    // conversion does.
+    int integer = 0;
+    if (nextPlainInteger(integer)) {
       value = static_cast<Real>(integer);
-      position_ = p;
       return ScanStatus::ok;
     }
+    const char* start = skipBlanks();
+    if (start == end_) return ScanStatus::end_of_text;
     const char* tokenEnd = floatingPointTokenEnd(start);
     position_ = tokenEnd;
     if (tokenEnd == start) return ScanStatus::unreadable;
@@ -110,7 +123,7 @@ class NumberScanner {
 };
 
 bool isByte(float value) {
-  return value >= 0 && value <= byte_max && value == std::floor(value);
+  return value >= 0 && value <= byte_max && value == static_cast<float>(static_cast<int>(value));
 }
 
 // The message of a number that could not be read, or of a file that ended early.
@@ -166,8 +179,9 @@ bool readDescriptorSet(const char* path, DescriptorSet& set, std::string& messag
   DescriptorSet result;
   result.length = length;
   result.regions.reserve(capacity);
-  result.values.reserve(capacity * values);
-  result.bytes.reserve(capacity * values);
+  // Sized up front and written in place; only a file that ends early outgrows them.
+  result.values.resize(capacity * values);
+  result.bytes.resize(capacity * values);
   for (std::size_t record = 0; record < static_cast<std::size_t>(count); ++record) {
     DescriptorRegion region;
     ScanStatus status = scanner.next(region.x);
@@ -175,22 +189,35 @@ bool readDescriptorSet(const char* path, DescriptorSet& set, std::string& messag
     if (status == ScanStatus::ok) status = scanner.next(region.a);
     if (status == ScanStatus::ok) status = scanner.next(region.b);
     if (status == ScanStatus::ok) status = scanner.next(region.c);
+    if (result.values.size() < (record + 1) * values) {
+      result.values.resize(2 * (record + 1) * values);
+      result.bytes.resize(2 * (record + 1) * values);
+    }
+    float* row = result.values.data() + record * values;
+    std::uint8_t* byteRow = result.bytes.data() + record * values;
+    bool rowBytes = true;
     for (std::size_t k = 0; k < values && status == ScanStatus::ok; ++k) {
-      float value = 0;
-      status = scanner.next(value);
-      result.values.push_back(value);
-      if (result.byteValued && isByte(value)) {
-        result.bytes.push_back(static_cast<std::uint8_t>(value));
+      int integer = 0;
+      if (scanner.nextPlainInteger(integer)) {
+        row[k] = static_cast<float>(integer);
+        rowBytes = rowBytes && integer <= byte_max;
       } else {
-        result.byteValued = false;
+        status = scanner.next(row[k]);
+        rowBytes = rowBytes && isByte(row[k]);
+        if (rowBytes) integer = static_cast<int>(row[k]);
       }
+      byteRow[k] = static_cast<std::uint8_t>(integer);
     }
     if (status != ScanStatus::ok) {
       message = scanFailure(path, scanner, status, record, static_cast<std::size_t>(count));
       return false;
     }
+    result.byteValued = result.byteValued && rowBytes;
     result.regions.push_back(region);
   }
+  const std::size_t cells = result.regions.size() * values;
+  result.values.resize(cells);
+  result.bytes.resize(cells);
   if (!result.byteValued) std::vector<std::uint8_t>().swap(result.bytes);
   set = std::move(result);
   return true;

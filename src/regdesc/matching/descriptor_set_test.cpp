@@ -12,8 +12,9 @@ namespace regdesc {
 namespace {
 
 TEST(ReadDescriptorSet, ReadsValuesRegionsAndTheByteForm) {
-  // Two spaces before the values, as the descriptor tool writes them; no final newline.
-  UniqueTempFile file("3\n2\n10.5 20 0.01 0 0.04  0 255 7\n1 2 1e-3 -0.5 2 3 4 5");
+  // Two spaces before the values, as the descriptor tool writes them; integers written
+  // with a fraction or an exponent; no final newline.
+  UniqueTempFile file("3\n2\n10.5 20 0.01 0 0.04  0 255 7\n1 2 1e-3 -0.5 2 3 4.0 5e0");
   DescriptorSet set;
   std::string message;
   ASSERT_TRUE(readDescriptorSet(file.path(), set, message)) << message;

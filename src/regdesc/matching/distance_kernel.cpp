@@ -16,18 +16,18 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Panel columns of one tile: the panel part that the rows of a task sweep again and
-// again stays in the level-2 cache.
-constexpr std::size_t tile_bytes = 256 * 1024;
+// again stays near the level-1 cache (larger tiles measured no faster).
+constexpr std::size_t tile_bytes = 32 * 1024;
 
-// Register blocking: rows x columnVectors accumulators, sized so that accumulators,
-// panel vectors and a broadcast query value stay in registers (32 with AVX-512, 16
-// otherwise).
+// Register blocking: block_rows x column_vectors accumulators, sized so that the
+// accumulators, their products, the panel vectors and a broadcast query value stay in
+// registers (32 with AVX-512, 16 otherwise).
 template <class D>
 constexpr std::size_t lanes_of = hn::MaxLanes(D());
 template <class D>
 constexpr std::size_t column_vectors = lanes_of<D> >= 16 ? 2 : 4;
 template <class D>
-constexpr std::size_t block_rows = lanes_of<D> >= 16 ? 4 : 2;
+constexpr std::size_t block_rows = lanes_of<D> >= 16 ? 6 : 2;
 
 std::size_t tileColumns(std::size_t bytesPerColumn) {
   const std::size_t fitting = tile_bytes / std::max<std::size_t>(bytesPerColumn, 1);
