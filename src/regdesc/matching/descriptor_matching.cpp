@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,8 @@ constexpr std::size_t max_rows_per_task = 128;
 constexpr std::size_t min_rows_per_task = 16;
 // Tasks per worker when set 1 is small, so that the workers finish together.
 constexpr std::size_t tasks_per_worker = 4;
+// Indices travel as int32 through the kernels, padding columns included.
+constexpr std::size_t max_descriptors = INT32_MAX - panel_column_multiple;
 
 // The first and second neighbour of every row of set 1, and (when asked for) the
 // nearest row of set 1 of every descriptor of set 2.
@@ -245,6 +248,10 @@ bool matchDescriptors(const DescriptorSet& set1, const DescriptorSet& set2, cons
   }
   if (!consistent(set1) || !consistent(set2)) {
     message = "descriptor set values disagree with its record count";
+    return false;
+  }
+  if (set1.count() > max_descriptors || set2.count() > max_descriptors) {
+    message = "too many descriptors to match: at most " + std::to_string(max_descriptors) + " per set";
     return false;
   }
   if (options.ratio && !(std::isfinite(*options.ratio) && *options.ratio > 0)) {

@@ -57,9 +57,10 @@ struct DescriptorMatch {
 // Matches every descriptor of set1 against set2 and writes the kept matches to matches
 // in increasing index1. An empty set gives no matches. Returns false, matches empty,
 // with a one-line message when the descriptor lengths differ or are 0, a set's arrays
-// disagree with its count, an option is out of range (ratio not positive and finite,
-// maxDistance negative or not finite), a value is not finite, or float values are so
-// large that a squared distance could exceed the float range.
+// disagree with its count, a set holds more than 2^31 - 33 descriptors, an option is
+// out of range (ratio not positive and finite, maxDistance negative or not finite), a
+// value is not finite, or float values are so large that a squared distance could
+// exceed the float range.
 bool matchDescriptors(const DescriptorSet& set1, const DescriptorSet& set2, const MatchOptions& options,
                       std::vector<DescriptorMatch>& matches, std::string& message);
 
