@@ -137,7 +137,8 @@ const std::string& siftFile() {
       out << 100.5 + i % 300 << " " << 200.25 << " 0.00080369 0 0.00080369 ";
       for (int k = 0; k < sift_length; ++k) {
         out << ' ';
-        out.write(number, formatGeneral(number, set.values[static_cast<std::size_t>(i) * sift_length + k]) - number);
+        out.write(number,
+                  formatGeneral(number, set.values[static_cast<std::size_t>(i) * sift_length + k]) - number);
       }
       out << "\n";
     }
@@ -154,7 +155,8 @@ void BM_ReadDescriptorSet(benchmark::State& state) {
     readDescriptorSet(path.c_str(), set, message);
     benchmark::DoNotOptimize(set.values.data());
   }
-  state.counters["records/s"] = benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadDescriptorSet)->Unit(benchmark::kMillisecond);
 
@@ -167,7 +169,8 @@ void BM_LoadFeatures(benchmark::State& state) {
     benchmark::DoNotOptimize(features.data());
     deleteDescriptors(features);
   }
-  state.counters["records/s"] = benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadFeatures)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +181,8 @@ void BM_FormatMatches(benchmark::State& state) {
                   std::sqrt(50000.0 + i), std::sqrt(60000.0 + i)};
   }
   for (auto _ : state) benchmark::DoNotOptimize(formatMatches(matches).size());
-  state.counters["matches/s"] = benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["matches/s"] =
+      benchmark::Counter(file_records, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FormatMatches)->Unit(benchmark::kMillisecond);
 

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   const std::string text = formatMatches(matches);
   std::FILE* out = std::fopen(files[2], "wb");
-  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
+  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+      std::fclose(out) != 0) {
     std::fprintf(stderr, "cannot write %s\n", files[2]);
     return 2;
   }

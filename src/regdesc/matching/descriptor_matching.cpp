@@ -33,10 +33,10 @@ constexpr std::size_t max_descriptors = INT32_MAX - panel_column_multiple;
 // The first and second neighbour of every row of set 1, and (when asked for) the
 // nearest row of set 1 of every descriptor of set 2.
 struct Neighbours {
-  std::vector<std::int32_t> first;     // index in set 2
-  std::vector<double> firstSquared;    // exact squared distances
-  std::vector<double> secondSquared;   // -1 without a second neighbour
-  std::vector<std::int32_t> reverse;   // per descriptor of set 2: nearest row of set 1
+  std::vector<std::int32_t> first;    // index in set 2
+  std::vector<double> firstSquared;   // exact squared distances
+  std::vector<double> secondSquared;  // -1 without a second neighbour
+  std::vector<std::int32_t> reverse;  // per descriptor of set 2: nearest row of set 1
 };
 
 std::size_t roundUp(std::size_t value, std::size_t multiple) {
@@ -84,13 +84,14 @@ void searchRows(const Search& search, std::size_t rows, std::size_t columns, std
   result.firstSquared.assign(rows, 0);
   result.secondSquared.assign(rows, no_second_distance);
   const int workers = resolveThreads(threads);
-  const std::size_t perTask = std::clamp<std::size_t>(
-      (rows + tasks_per_worker * workers - 1) / (tasks_per_worker * workers), min_rows_per_task,
-      max_rows_per_task);
+  const std::size_t perTask =
+      std::clamp<std::size_t>((rows + tasks_per_worker * workers - 1) / (tasks_per_worker * workers),
+                              min_rows_per_task, max_rows_per_task);
   const std::size_t tasks = (rows + perTask - 1) / perTask;
 
-  const Distance none = std::numeric_limits<Distance>::has_infinity ? std::numeric_limits<Distance>::infinity()
-                                                                    : std::numeric_limits<Distance>::max();
+  const Distance none = std::numeric_limits<Distance>::has_infinity
+                            ? std::numeric_limits<Distance>::infinity()
+                            : std::numeric_limits<Distance>::max();
   std::vector<Distance> reverseBest(reverse ? columns : 0, none);
   std::vector<std::int32_t> reverseIndex(reverse ? columns : 0, -1);
   std::mutex reverseMutex;
@@ -117,8 +118,8 @@ void searchRows(const Search& search, std::size_t rows, std::size_t columns, std
       std::int32_t bestIndex = -1;
       Distance best{}, next{};
       bool hasNext = false;
-      mergeLanes(first.data() + state, second.data() + state, index.data() + state, isCandidate,
-                 bestIndex, best, next, hasNext);
+      mergeLanes(first.data() + state, second.data() + state, index.data() + state, isCandidate, bestIndex,
+                 best, next, hasNext);
       result.first[row] = bestIndex;
       result.firstSquared[row] = full(row, best);
       if (hasNext) result.secondSquared[row] = full(row, next);
@@ -238,8 +239,8 @@ bool matchDescriptors(const DescriptorSet& set1, const DescriptorSet& set2, cons
                       std::vector<DescriptorMatch>& matches, std::string& message) {
   matches.clear();
   if (set1.length != set2.length) {
-    message = "cannot match descriptors of length " + std::to_string(set1.length) + " with descriptors of length " +
-              std::to_string(set2.length);
+    message = "cannot match descriptors of length " + std::to_string(set1.length) +
+              " with descriptors of length " + std::to_string(set2.length);
     return false;
   }
   if (set1.length <= 0) {
@@ -291,7 +292,8 @@ bool matchDescriptors(const DescriptorSet& set1, const DescriptorSet& set2, cons
     const double firstSquared = neighbours.firstSquared[i];
     const double secondSquared = neighbours.secondSquared[i];
     if (options.ratio && secondSquared >= 0 && !(firstSquared < ratioSquared * secondSquared)) continue;
-    if (options.mutual && neighbours.reverse[static_cast<std::size_t>(j)] != static_cast<std::int32_t>(i)) continue;
+    if (options.mutual && neighbours.reverse[static_cast<std::size_t>(j)] != static_cast<std::int32_t>(i))
+      continue;
     const double distance = std::sqrt(firstSquared);
     if (options.maxDistance && !(distance <= *options.maxDistance)) continue;
     DescriptorMatch match;

@@ -48,9 +48,9 @@ struct MatchOptions {
 };
 
 struct DescriptorMatch {
-  std::size_t index1 = 0;  // record of set 1, from 0
-  std::size_t index2 = 0;  // its nearest record of set 2, from 0
-  double distance = 0;     // Euclidean distance between them
+  std::size_t index1 = 0;                      // record of set 1, from 0
+  std::size_t index2 = 0;                      // its nearest record of set 2, from 0
+  double distance = 0;                         // Euclidean distance between them
   double secondDistance = no_second_distance;  // Euclidean distance to the second nearest
 };
 

@@ -65,7 +65,8 @@ std::vector<DescriptorMatch> referenceMatches(const DescriptorSet& s1, const Des
   return matches;
 }
 
-void expectSameMatches(const std::vector<DescriptorMatch>& expected, const std::vector<DescriptorMatch>& actual) {
+void expectSameMatches(const std::vector<DescriptorMatch>& expected,
+                       const std::vector<DescriptorMatch>& actual) {
   ASSERT_EQ(expected.size(), actual.size());
   for (std::size_t m = 0; m < expected.size(); ++m) {
     SCOPED_TRACE("match " + std::to_string(m));
@@ -115,7 +116,8 @@ RandomSets randomSets(std::size_t n1, std::size_t n2, int length, bool bytes, un
   return {descriptorSetFromValues(length, std::move(v1)), descriptorSetFromValues(length, std::move(v2))};
 }
 
-std::vector<DescriptorMatch> match(const DescriptorSet& s1, const DescriptorSet& s2, const MatchOptions& options) {
+std::vector<DescriptorMatch> match(const DescriptorSet& s1, const DescriptorSet& s2,
+                                   const MatchOptions& options) {
   std::vector<DescriptorMatch> matches;
   std::string message;
   EXPECT_TRUE(matchDescriptors(s1, s2, options, matches, message)) << message;
@@ -131,8 +133,8 @@ struct SizeCase {
 // that leave rows outside the register blocks and tasks, odd lengths (a padded int16
 // pair), and a set 2 spread over several cache tiles (the last one partial).
 const SizeCase size_cases[] = {
-    {"one_by_two", 1, 2, 8},         {"odd_length", 7, 45, 5},  {"sift_sized", 67, 93, 128},
-    {"full_panel", 33, 64, 16},      {"long", 20, 40, 301},     {"many_rows", 300, 17, 24},
+    {"one_by_two", 1, 2, 8},         {"odd_length", 7, 45, 5}, {"sift_sized", 67, 93, 128},
+    {"full_panel", 33, 64, 16},      {"long", 20, 40, 301},    {"many_rows", 300, 17, 24},
     {"several_tiles", 40, 300, 128},
 };
 
@@ -189,7 +191,8 @@ TEST(MatchDescriptors, EveryInstructionSetGivesTheSameMatches) {
   MatchOptions options;
   options.mutual = true;
   options.ratio = 0.9;
-  const std::vector<DescriptorMatch> expectedBytes = referenceMatches(byteSets.set1, byteSets.set2, options, true);
+  const std::vector<DescriptorMatch> expectedBytes =
+      referenceMatches(byteSets.set1, byteSets.set2, options, true);
   const std::vector<DescriptorMatch> expectedFloats =
       referenceMatches(floatSets.set1, floatSets.set2, options, false);
   std::vector<std::string> tried;
@@ -332,9 +335,14 @@ TEST(MatchDescriptors, RejectsInconsistentInput) {
       {"count_disagrees", broken, two, {}, "descriptor set values disagree with its record count"},
       {"negative_ratio", two, two, negativeRatio, "ratio must be a positive number, not -0.500000"},
       {"nan_ratio", two, two, nanRatio, "ratio must be a positive number, not nan"},
-      {"negative_distance", two, two, negativeDistance, "maximum distance must be a number >= 0, not -1.000000"},
+      {"negative_distance", two, two, negativeDistance,
+       "maximum distance must be a number >= 0, not -1.000000"},
       {"infinite_value", infinite, two, {}, "descriptor values must be finite numbers"},
-      {"huge_value", two, huge, {}, "descriptor values too large: squared distances could exceed the float range"},
+      {"huge_value",
+       two,
+       huge,
+       {},
+       "descriptor values too large: squared distances could exceed the float range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -75,8 +75,7 @@ class NumberScanner {
     // feature readers' conversion decides, so that both accept the same text.
     TextNumberReader reader{std::string(start, tokenEnd)};
     if (reader >> value) return ScanStatus::ok;
-    return result.ec == std::errc::result_out_of_range ? ScanStatus::out_of_range
-                                                        : ScanStatus::unreadable;
+    return result.ec == std::errc::result_out_of_range ? ScanStatus::out_of_range : ScanStatus::unreadable;
   }
 
   // An int token: sign and digits.
@@ -164,8 +163,8 @@ bool readDescriptorSet(const char* path, DescriptorSet& set, std::string& messag
   NumberScanner scanner(text.data(), text.data() + text.size());
   float dimension = 0;
   int count = 0;
-  if (scanner.next(dimension) != ScanStatus::ok || scanner.next(count) != ScanStatus::ok ||
-      count < 0 || !(dimension < static_cast<float>(INT_MAX))) {
+  if (scanner.next(dimension) != ScanStatus::ok || scanner.next(count) != ScanStatus::ok || count < 0 ||
+      !(dimension < static_cast<float>(INT_MAX))) {
     message = std::string(path) + ": bad header (expected the descriptor length and record count)";
     return false;
   }

@@ -36,8 +36,8 @@ TEST(ReadDescriptorSet, ValuesReadLikeTheFeatureReader) {
   // Fractions, exponents, signs, a subnormal, a value that underflows to 0, leading
   // zeros, more digits than a float holds, blank runs of every kind.
   std::string contents = "128.9\n2\n";
-  const char* tokens[] = {"0.1",  "-2.5e1", "+3",         "1e-40", "1e-50",    "007",   "-0",
-                          "1.5E+2", "16777217", "123456789012", "3.",    ".25",      "0.0001"};
+  const char* tokens[] = {"0.1",    "-2.5e1",   "+3",           "1e-40", "1e-50", "007",   "-0",
+                          "1.5E+2", "16777217", "123456789012", "3.",    ".25",   "0.0001"};
   for (int record = 0; record < 2; ++record) {
     contents += "12.25 \t-3e2 1 0.5 2\v";
     for (int k = 0; k < 128; ++k) contents += std::string(tokens[(k + record) % 13]) + (k % 7 ? " " : "\r\n");
@@ -126,8 +126,10 @@ TEST(DescriptorSetFromValues, ByteFormOnlyForIntegersFrom0To255) {
     bool byteValued;
   };
   const Case cases[] = {
-      {"bytes", {0, 1, 254, 255}, true},        {"above_255", {0, 1, 2, 256}, false},
-      {"negative", {0, -1, 2, 3}, false},       {"fraction", {0, 1.5f, 2, 3}, false},
+      {"bytes", {0, 1, 254, 255}, true},
+      {"above_255", {0, 1, 2, 256}, false},
+      {"negative", {0, -1, 2, 3}, false},
+      {"fraction", {0, 1.5f, 2, 3}, false},
       {"empty", {}, true},
   };
   for (const Case& c : cases) {

@@ -43,8 +43,8 @@ inline std::size_t panelOffset(std::size_t c, std::size_t valuesPerColumn, std::
 // row: a strictly smaller distance becomes the first (the first moves to second), else
 // a strictly smaller one than the second becomes the second.
 template <class D, class V>
-HWY_INLINE void takeCandidates(D d, V distance, V columnIndices, hn::TFromD<D>* first,
-                               hn::TFromD<D>* second, std::int32_t* index) {
+HWY_INLINE void takeCandidates(D d, V distance, V columnIndices, hn::TFromD<D>* first, hn::TFromD<D>* second,
+                               std::int32_t* index) {
   const hn::RebindToSigned<D> di;
   const V f = hn::LoadU(d, first);
   const V s = hn::LoadU(d, second);
@@ -53,8 +53,7 @@ HWY_INLINE void takeCandidates(D d, V distance, V columnIndices, hn::TFromD<D>* 
   const auto belowSecond = hn::Lt(distance, s);
   hn::StoreU(hn::IfThenElse(belowFirst, f, hn::IfThenElse(belowSecond, distance, s)), d, second);
   hn::StoreU(hn::IfThenElse(belowFirst, distance, f), d, first);
-  hn::StoreU(hn::IfThenElse(hn::RebindMask(di, belowFirst), hn::BitCast(di, columnIndices), i), di,
-             index);
+  hn::StoreU(hn::IfThenElse(hn::RebindMask(di, belowFirst), hn::BitCast(di, columnIndices), i), di, index);
 }
 
 // Column minima: rows arrive in increasing order, so a strictly smaller distance keeps
@@ -120,8 +119,8 @@ HWY_INLINE V addPairProducts(D d32, P a, P b, V sum, V& oddSum) {
 
 // Rows row .. row+R-1 against the column block starting at column c0.
 template <std::size_t R>
-HWY_INLINE void byteBlock(const ByteSearch& search, std::size_t row, std::size_t localRow,
-                          std::size_t c0, const LaneNeighbours<std::int32_t>& out) {
+HWY_INLINE void byteBlock(const ByteSearch& search, std::size_t row, std::size_t localRow, std::size_t c0,
+                          const LaneNeighbours<std::int32_t>& out) {
   const hn::ScalableTag<std::int32_t> d32;
   using V = hn::Vec<decltype(d32)>;
   constexpr std::size_t N = lanes_of<decltype(d32)>;
@@ -157,8 +156,7 @@ HWY_INLINE void byteBlock(const ByteSearch& search, std::size_t row, std::size_t
     for (std::size_t r = 0; r < R; ++r) {
       acc[r][v] = hn::RearrangeToOddPlusEven(acc[r][v], oddAcc[r][v]);
       const std::size_t state = (localRow + r) * panel_group + lane;
-      takeCandidates(d32, acc[r][v], columnIndices, out.first + state, out.second + state,
-                     out.index + state);
+      takeCandidates(d32, acc[r][v], columnIndices, out.first + state, out.second + state, out.index + state);
     }
     if (out.columnBest != nullptr) {
       for (std::size_t r = 0; r < R; ++r) {
@@ -171,8 +169,8 @@ HWY_INLINE void byteBlock(const ByteSearch& search, std::size_t row, std::size_t
 }
 
 template <std::size_t R>
-HWY_INLINE void floatBlock(const FloatSearch& search, std::size_t row, std::size_t localRow,
-                           std::size_t c0, const LaneNeighbours<float>& out) {
+HWY_INLINE void floatBlock(const FloatSearch& search, std::size_t row, std::size_t localRow, std::size_t c0,
+                           const LaneNeighbours<float>& out) {
   const hn::ScalableTag<float> df;
   using V = hn::Vec<decltype(df)>;
   constexpr std::size_t N = lanes_of<decltype(df)>;
@@ -205,8 +203,7 @@ HWY_INLINE void floatBlock(const FloatSearch& search, std::size_t row, std::size
     const std::size_t lane = c % panel_group;
     for (std::size_t r = 0; r < R; ++r) {
       const std::size_t state = (localRow + r) * panel_group + lane;
-      takeCandidates(df, acc[r][v], columnIndices, out.first + state, out.second + state,
-                     out.index + state);
+      takeCandidates(df, acc[r][v], columnIndices, out.first + state, out.second + state, out.index + state);
     }
     if (out.columnBest != nullptr) {
       for (std::size_t r = 0; r < R; ++r) {
@@ -255,7 +252,9 @@ void searchFloatNeighboursTarget(const FloatSearch& search, std::size_t rowBegin
   sweep<D>(
       search, search.length * sizeof(float), rowBegin, rowEnd, out,
       [&](std::size_t row, std::size_t local, std::size_t c0) { floatBlock<R>(search, row, local, c0, out); },
-      [&](std::size_t row, std::size_t local, std::size_t c0) { floatBlock<1>(search, row, local, c0, out); });
+      [&](std::size_t row, std::size_t local, std::size_t c0) {
+        floatBlock<1>(search, row, local, c0, out);
+      });
 }
 
 const char* distanceKernelTargetName() { return hwy::TargetName(HWY_TARGET); }

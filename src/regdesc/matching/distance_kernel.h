@@ -30,12 +30,12 @@ constexpr int byte_kernel_max_length = 16384;
 // pairs, and madd sums the products in int32. Lanes rank set 2 by |b|^2 - 2 a.b, the
 // query's own |a|^2 being the same for every candidate.
 struct ByteSearch {
-  const std::int32_t* queries = nullptr;  // row r, pair p at r * pairs + p: (-2a[2p], -2a[2p+1])
-  std::size_t pairs = 0;                  // (length + 1) / 2; an odd length pads a zero
+  const std::int32_t* queries = nullptr;     // row r, pair p at r * pairs + p: (-2a[2p], -2a[2p+1])
+  std::size_t pairs = 0;                     // (length + 1) / 2; an odd length pads a zero
   const std::int32_t* queryNorms = nullptr;  // |a|^2 per row (for the column minima)
-  const std::int16_t* panel = nullptr;    // [group][pair][16 lanes][2]
+  const std::int16_t* panel = nullptr;       // [group][pair][16 lanes][2]
   const std::int32_t* panelNorms = nullptr;  // |b|^2 per column, byte_padding_rank for padding
-  std::size_t columns = 0;                // a multiple of panel_column_multiple
+  std::size_t columns = 0;                   // a multiple of panel_column_multiple
 };
 
 // Float descriptors: sum over k = 0 .. length-1 of (a[k] - b[k])^2 in float, in index
@@ -45,8 +45,8 @@ struct ByteSearch {
 struct FloatSearch {
   const float* queries = nullptr;  // row r at r * length
   std::size_t length = 0;
-  const float* panel = nullptr;    // [group][k][16 lanes]
-  std::size_t columns = 0;         // a multiple of panel_column_multiple
+  const float* panel = nullptr;  // [group][k][16 lanes]
+  std::size_t columns = 0;       // a multiple of panel_column_multiple
 };
 
 // Results for query rows rowBegin .. rowEnd-1, lane state of row r at (r - rowBegin) * 16.
