@@ -1,9 +1,11 @@
 // Matches two descriptor files as a whole process: reads both, matches every
 // descriptor of the first against the second, writes the matches file. For timing the
-// matcher against other programs end to end (hyperfine); --timings prints the wall
-// seconds of reading, matching and writing to standard error.
+// matcher against other programs end to end (hyperfine); --timings prints the wall and
+// processor seconds of reading, matching and writing to standard error (on a shared
+// machine the processor seconds are the steadier figure).
 //   match_main [--threads N] [--ratio R] [--mutual] [--max-distance D] [--timings] DESC1 DESC2 OUT
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +20,19 @@
 
 namespace {
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall and processor seconds since a start.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t processor = std::clock();
+
+  std::string elapsed() const {
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    const double processorSeconds = static_cast<double>(std::clock() - processor) / CLOCKS_PER_SEC;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.4f s (processor %.4f s)", wallSeconds, processorSeconds);
+    return text;
+  }
+};
 
 int usage() {
   std::fprintf(stderr,
@@ -54,7 +66,7 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 3) return usage();
 
-  auto start = std::chrono::steady_clock::now();
+  Stopwatch stopwatch;
   DescriptorSet sets[2];
   std::string messages[2];
   bool read[2] = {false, false};
@@ -67,18 +79,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const double reading = secondsSince(start);
+  const std::string reading = stopwatch.elapsed();
 
-  start = std::chrono::steady_clock::now();
+  stopwatch = Stopwatch();
   std::vector<DescriptorMatch> matches;
   std::string message;
   if (!matchDescriptors(sets[0], sets[1], options, matches, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }
-  const double matching = secondsSince(start);
+  const std::string matching = stopwatch.elapsed();
 
-  start = std::chrono::steady_clock::now();
+  stopwatch = Stopwatch();
   const std::string text = formatMatches(matches);
   std::FILE* out = std::fopen(files[2], "wb");
   if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
@@ -86,11 +98,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", files[2]);
     return 2;
   }
-  const double writing = secondsSince(start);
+  const std::string writing = stopwatch.elapsed();
   if (timings) {
-    std::fprintf(stderr, "%s, %s kernel: reading %.4f s, matching %.4f s, writing %.4f s\n",
-                 sets[0].byteValued && sets[1].byteValued ? "byte" : "float", distanceKernelTarget(), reading,
-                 matching, writing);
+    std::fprintf(stderr, "%s, %s kernel: reading %s, matching %s, writing %s\n",
+                 sets[0].byteValued && sets[1].byteValued ? "byte" : "float", distanceKernelTarget(),
+                 reading.c_str(), matching.c_str(), writing.c_str());
   }
   return 0;
 }
