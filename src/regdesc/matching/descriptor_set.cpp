@@ -170,15 +170,16 @@ bool readDescriptorSet(const char* path, DescriptorSet& set, std::string& messag
   }
   const int length = dimension > 1 ? static_cast<int>(dimension) : 0;
   const std::size_t values = static_cast<std::size_t>(length);
-  // Every number takes at least a character and a separator: a count that the text
-  // cannot hold does not size the buffers.
-  const std::size_t fitting = text.size() / (2 * (region_numbers + values)) + 1;
+  // Every number takes a character and a blank separates it from the next, so the text
+  // holds at most `fitting` whole records: the buffers are sized for no more, whatever
+  // the header claims. A record past them can only be cut short by the end of the
+  // text; its numbers are scanned to find where, but not kept.
+  const std::size_t fitting = (text.size() + 1) / (2 * (region_numbers + values));
   const std::size_t capacity = std::min(static_cast<std::size_t>(count), fitting);
 
   DescriptorSet result;
   result.length = length;
   result.regions.reserve(capacity);
-  // Sized up front and written in place; only a file that ends early outgrows them.
   result.values.resize(capacity * values);
   result.bytes.resize(capacity * values);
   for (std::size_t record = 0; record < static_cast<std::size_t>(count); ++record) {
@@ -188,25 +189,27 @@ bool readDescriptorSet(const char* path, DescriptorSet& set, std::string& messag
     if (status == ScanStatus::ok) status = scanner.next(region.a);
     if (status == ScanStatus::ok) status = scanner.next(region.b);
     if (status == ScanStatus::ok) status = scanner.next(region.c);
-    if (result.values.size() < (record + 1) * values) {
-      result.values.resize(2 * (record + 1) * values);
-      result.bytes.resize(2 * (record + 1) * values);
-    }
-    float* row = result.values.data() + record * values;
-    std::uint8_t* byteRow = result.bytes.data() + record * values;
+    const bool kept = record < capacity;
+    float* row = kept ? result.values.data() + record * values : nullptr;
+    std::uint8_t* byteRow = kept ? result.bytes.data() + record * values : nullptr;
     bool rowBytes = true;
     for (std::size_t k = 0; k < values && status == ScanStatus::ok; ++k) {
       int integer = 0;
+      float value = 0;
       if (scanner.nextPlainInteger(integer)) {
-        row[k] = static_cast<float>(integer);
+        value = static_cast<float>(integer);
         rowBytes = rowBytes && integer <= byte_max;
       } else {
-        status = scanner.next(row[k]);
-        rowBytes = rowBytes && isByte(row[k]);
-        if (rowBytes) integer = static_cast<int>(row[k]);
+        status = scanner.next(value);
+        rowBytes = rowBytes && isByte(value);
+        if (rowBytes) integer = static_cast<int>(value);
       }
-      byteRow[k] = static_cast<std::uint8_t>(integer);
+      if (kept) {
+        row[k] = value;
+        byteRow[k] = static_cast<std::uint8_t>(integer);
+      }
     }
+    if (status == ScanStatus::ok && !kept) status = ScanStatus::end_of_text;  // cannot happen: see above
     if (status != ScanStatus::ok) {
       message = scanFailure(path, scanner, status, record, static_cast<std::size_t>(count));
       return false;

@@ -96,6 +96,8 @@ TEST(ReadDescriptorSet, ReportsBadFilesInOneLineNamingTheFile) {
       {"huge_length", "1e12\n1\n", ": bad header (expected the descriptor length and record count)"},
       {"short_values", "2\n2\n1 2 1 0 1 5 6\n1 2 1 0 1 5\n", ": the file ends after 1 of 2 records"},
       {"huge_count", "2\n2000000000\n1 2 1 0 1 5 6\n", ": the file ends after 1 of 2000000000 records"},
+      // A length no buffer is sized for: the text cannot hold one record.
+      {"huge_length_tiny_file", "266666660\n3\n1 2 1 0 1 5 6\n", ": the file ends after 0 of 3 records"},
       {"letters", "2\n1\n1 2 1 0 1 5 x\n", ":3: cannot read a number"},
       {"bare_exponent", "2\n1\n1 2 1 0 1 5 1e\n", ":3: cannot read a number"},
       {"float_overflow", "2\n2\n1 2 1 0 1 5 6\n\n1 2 1 0 1 5 1e39\n", ":5: number out of range"},
