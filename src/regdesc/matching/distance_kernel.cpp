@@ -104,7 +104,7 @@ HWY_INLINE V addPairProducts(D d32, Int16Pair a, Int16Pair b, V sum, V& /*oddSum
 }
 #else
 template <class D>
-HWY_INLINE auto loadPairs(D d32, const std::int16_t* b) {
+HWY_INLINE auto loadPairs(D /*d32*/, const std::int16_t* b) {
   return hn::LoadU(hn::Repartition<std::int16_t, D>(), b);
 }
 template <class D>
