@@ -3,7 +3,7 @@
 #include <regdesc/detectors/mser_test_util.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/features/mser_file.h>
-#include <regdesc/features/temp_file_test_util.h>
+#include <regdesc/testing/temp_folder.h>
 
 #include <cmath>
 #include <string>
@@ -110,7 +110,7 @@ TEST(WriteMserFile, ReadsBackAsTheSameRegions) {
   const std::vector<MserRegion> regions = mixedRegions();
   ASSERT_EQ(regions.size(), 3u);
   const float radius = 2.0f;
-  UniqueTempFile file;
+  test::TempFile file;
   std::string error;
   ASSERT_TRUE(writeMserFile(file.path(), regions, radius, error)) << error;
   Records expected, read;
@@ -153,7 +153,7 @@ TEST(AppendMserFeatures, CommonFormatEllipseIsTheMomentEllipseTimesK) {
   const float radius = 3.0f;
   Records records;
   appendMserFeatures(regions, radius, records.list);
-  UniqueTempFile file;
+  test::TempFile file;
   writeFeatures(records.list, file.path(), 1);
   std::istringstream text(file.contents());
   int dimension, count;
@@ -173,11 +173,11 @@ TEST(AppendMserFeatures, CommonFormatEllipseIsTheMomentEllipseTimesK) {
 }
 
 TEST(WriteMserFile, NoRegionsAndUnwritablePath) {
-  UniqueTempFile file;
+  test::TempFile file;
   std::string error;
   ASSERT_TRUE(writeMserFile(file.path(), {}, 1.0f, error));
   EXPECT_EQ(file.contents(), "0\n0\n");
-  const std::string path = unopenablePath();
+  const std::string path = test::unopenablePath();
   EXPECT_FALSE(writeMserFile(path.c_str(), mixedRegions(), 1.0f, error));
   EXPECT_EQ(error, "cannot write MSER file " + path);
 }
