@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include <regdesc/detectors/interest_measures.h>
+
 namespace regdesc {
 
 namespace {
@@ -132,93 +134,179 @@ std::vector<float> gaussianKernel(double t, int margin) {
   std::vector<float> k(2 * margin + 1);
   double total = 0;
   for (int i = -margin; i <= margin; ++i) total += std::exp(-(i * i) / (2 * t * t));
+  // Normalised to 1 so that the blur keeps grey levels.
   for (int i = -margin; i <= margin; ++i)
     k[i + margin] = static_cast<float>(std::exp(-(i * i) / (2 * t * t)) / total);
   return k;
 }
 
-}  // namespace
 
-bool adaptAffineShape(const ScaleSpace& space, float x, float y, float sigma, AffineShape& shape) {
-  if (space.octaves.empty() || !(sigma > 0)) return false;
-  const std::array<float, patch_side * patch_side>& weights = windowWeights();
-  std::array<float, patch_side * patch_side> patch;
+// The patch of a region in its current frame: (patch_side)^2 samples along U's
+// eigenvectors, smoothed to the differentiation scale in the normalised frame.
+struct Frame {
+  SymmetricEigen u;  // of U
+  double stretch1, stretch2;  // image pixels per patch sample along e1 and e2
+};
+
+void normalisedPatch(const ScaleSpace& space, double x, double y, double sigma, const Frame& f,
+                     float* patch) {
   std::array<float, max_sampled_side * max_sampled_side> sampled;
   std::array<float, max_sampled_side * patch_side> halfway;
+  // Sample the level whose blur fits the differentiation scale along the shorter axis,
+  // then add, along each patch axis, the blur still missing there: the differentiation
+  // scale less the level's blur seen through the frame (in patch samples).
+  const LevelChoice level = chooseLevel(space, differentiation_scale * sigma * f.u.l2);
+  const double levelBlur =
+      static_cast<double>(levelSigma(static_cast<int>(level.plane - level.octave->levels.data()))) *
+      level.octave->step;
+  const double dPatch = differentiation_scale / patch_spacing;
+  const double r1 = dPatch * dPatch - (levelBlur / f.stretch1) * (levelBlur / f.stretch1);
+  const double r2 = dPatch * dPatch - (levelBlur / f.stretch2) * (levelBlur / f.stretch2);
+  const double t1 = r1 > 0 ? std::sqrt(r1) : 0, t2 = r2 > 0 ? std::sqrt(r2) : 0;
+  auto marginFor = [](double t) {
+    return t >= min_residual_blur
+               ? std::min(max_blur_margin, static_cast<int>(std::ceil(blur_reach * t)))
+               : 0;
+  };
+  const int m1 = marginFor(t1), m2 = marginFor(t2);
+  const int w1 = patch_side + 2 * m1, w2 = patch_side + 2 * m2;
+
+  const double toOctave = 1.0 / level.octave->step;
+  const double ax = f.stretch1 * f.u.ex * toOctave, ay = f.stretch1 * f.u.ey * toOctave;
+  const double bx = -f.stretch2 * f.u.ey * toOctave, by = f.stretch2 * f.u.ex * toOctave;
+  const double ox = x * toOctave, oy = y * toOctave;
+  for (int r = 0; r < w2; ++r) {
+    const double v = r - patch_half - m2;
+    for (int c = 0; c < w1; ++c) {
+      const double u = c - patch_half - m1;
+      sampled[r * w1 + c] =
+          sampleBilinear(*level.plane, ox + ax * u + bx * v, oy + ay * u + by * v);
+    }
+  }
+  // Along the rows (axis 1), then down the columns (axis 2).
+  if (m1 > 0) {
+    const std::vector<float> k1 = gaussianKernel(t1, m1);
+    for (int r = 0; r < w2; ++r)
+      smoothLine(sampled.data() + r * w1, 1, w1, k1, m1, halfway.data() + r * patch_side, 1);
+  } else {
+    for (int r = 0; r < w2; ++r)
+      std::copy_n(sampled.data() + r * w1, patch_side, halfway.data() + r * patch_side);
+  }
+  if (m2 > 0) {
+    const std::vector<float> k2 = gaussianKernel(t2, m2);
+    for (int c = 0; c < patch_side; ++c)
+      smoothLine(halfway.data() + c, patch_side, w2, k2, m2, patch + c, patch_side);
+  } else {
+    std::copy_n(halfway.data(), patch_side * patch_side, patch);
+  }
+}
+
+// Gradient products of the patch's central differences (0 on the patch's frame).
+struct GradientProducts {
+  std::array<float, patch_side * patch_side> xx{}, xy{}, yy{};
+};
+
+void gradientProducts(const float* patch, GradientProducts& g) {
+  for (int r = 1; r < patch_side - 1; ++r) {
+    const float* row = patch + r * patch_side;
+    for (int c = 1; c < patch_side - 1; ++c) {
+      const float gx = 0.5f * (row[c + 1] - row[c - 1]);
+      const float gy = 0.5f * (row[c + patch_side] - row[c - patch_side]);
+      g.xx[r * patch_side + c] = gx * gx;
+      g.xy[r * patch_side + c] = gx * gy;
+      g.yy[r * patch_side + c] = gy * gy;
+    }
+  }
+}
+
+// Second-moment matrix with the window centred (dx, dy) samples off the patch centre
+// (the window's part beyond the patch is left out).
+void secondMoment(const GradientProducts& g, int dx, int dy, double& mxx, double& mxy,
+                  double& myy) {
+  const std::array<float, patch_side * patch_side>& weights = windowWeights();
+  mxx = mxy = myy = 0;
+  for (int r = std::max(1, 1 + dy); r < std::min(patch_side - 1, patch_side - 1 + dy); ++r)
+    for (int c = std::max(1, 1 + dx); c < std::min(patch_side - 1, patch_side - 1 + dx); ++c) {
+      const int i = r * patch_side + c;
+      const float w = weights[(r - dy) * patch_side + (c - dx)];
+      mxx += w * g.xx[i];
+      mxy += w * g.xy[i];
+      myy += w * g.yy[i];
+    }
+}
+
+// The measure (Harris, or determinant of the Hessian) of the normalised patch at the
+// 3 x 3 samples around its centre, and the offset of their quadratic fit's maximum,
+// each coordinate limited to one sample. False when the fit has no maximum.
+bool peakOffset(AffineMeasure measure, const float* patch, const GradientProducts& g, double& ox,
+                double& oy) {
+  double v[3][3];
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (measure == AffineMeasure::harris) {
+        double a, b, c;
+        secondMoment(g, dx, dy, a, b, c);
+        v[dy + 1][dx + 1] = a * c - b * b - harris_trace_weight * (a + c) * (a + c);
+      } else {
+        const float* mid = patch + (patch_half + dy) * patch_side + patch_half + dx;
+        const double lxx = static_cast<double>(mid[1]) - 2.0 * mid[0] + mid[-1];
+        const double lyy = static_cast<double>(mid[patch_side]) - 2.0 * mid[0] + mid[-patch_side];
+        const double lxy = 0.25 * ((static_cast<double>(mid[patch_side + 1]) - mid[patch_side - 1]) -
+                                   (static_cast<double>(mid[1 - patch_side]) - mid[-1 - patch_side]));
+        v[dy + 1][dx + 1] = lxx * lyy - lxy * lxy;
+      }
+    }
+  const double gx = 0.5 * (v[1][2] - v[1][0]), gy = 0.5 * (v[2][1] - v[0][1]);
+  const double hxx = v[1][2] - 2 * v[1][1] + v[1][0], hyy = v[2][1] - 2 * v[1][1] + v[0][1];
+  const double hxy = 0.25 * ((v[2][2] - v[2][0]) - (v[0][2] - v[0][0]));
+  const double det = hxx * hyy - hxy * hxy;
+  if (!(det > 0) || !(hxx < 0)) return false;
+  ox = std::clamp(-(hyy * gx - hxy * gy) / det, -1.0, 1.0);
+  oy = std::clamp(-(hxx * gy - hxy * gx) / det, -1.0, 1.0);
+  return true;
+}
+
+}  // namespace
+
+bool adaptAffineShape(const ScaleSpace& space, AffineMeasure measure, float& x, float& y,
+                      float sigma, AffineShape& shape) {
+  if (space.octaves.empty() || !(sigma > 0)) return false;
+  std::array<float, patch_side * patch_side> patch;
+  GradientProducts products;
+  double cx = x, cy = y;
   // The current frame U, symmetric with determinant 1.
   double u11 = 1, u12 = 0, u22 = 1;
   for (int iteration = 0; iteration < affine_max_iterations; ++iteration) {
-    // The patch's axes follow U's eigenvectors e1, e2, so that the blur still missing
-    // under the differentiation scale is separable: patch sample (c, r) lies at
-    // sigma spacing (l1 e1 c + l2 e2 r) from the centre.
-    const SymmetricEigen ue = eigenSymmetric(u11, u12, u22);
-    const double targetBlur = differentiation_scale * sigma * ue.l2;  // image pixels
-    const LevelChoice level = chooseLevel(space, targetBlur);
-    const double levelBlur =
-        static_cast<double>(levelSigma(static_cast<int>(level.plane - level.octave->levels.data()))) *
-        level.octave->step;
-    // Residual blur along each patch axis, in patch samples: the differentiation scale
-    // less the level's blur seen through the frame.
-    const double dPatch = differentiation_scale / patch_spacing;
-    const double stretch1 = sigma * patch_spacing * ue.l1, stretch2 = sigma * patch_spacing * ue.l2;
-    const double r1 = dPatch * dPatch - (levelBlur / stretch1) * (levelBlur / stretch1);
-    const double r2 = dPatch * dPatch - (levelBlur / stretch2) * (levelBlur / stretch2);
-    const double t1 = r1 > 0 ? std::sqrt(r1) : 0, t2 = r2 > 0 ? std::sqrt(r2) : 0;
-    const int m1 = t1 >= min_residual_blur ? std::min(max_blur_margin, static_cast<int>(std::ceil(blur_reach * t1))) : 0;
-    const int m2 = t2 >= min_residual_blur ? std::min(max_blur_margin, static_cast<int>(std::ceil(blur_reach * t2))) : 0;
-    const int w1 = patch_side + 2 * m1, w2 = patch_side + 2 * m2;
-
-    const double toOctave = 1.0 / level.octave->step;
-    const double ax = stretch1 * ue.ex * toOctave, ay = stretch1 * ue.ey * toOctave;    // per c
-    const double bx = -stretch2 * ue.ey * toOctave, by = stretch2 * ue.ex * toOctave;   // per r
-    const double ox = x * toOctave, oy = y * toOctave;
-    for (int r = 0; r < w2; ++r) {
-      const double v = r - patch_half - m2;
-      for (int c = 0; c < w1; ++c) {
-        const double u = c - patch_half - m1;
-        sampled[r * w1 + c] = sampleBilinear(*level.plane, ox + ax * u + bx * v, oy + ay * u + by * v);
-      }
-    }
-    // Residual blur: along the rows (axis 1), then down the columns (axis 2).
-    if (m1 > 0) {
-      const std::vector<float> k1 = gaussianKernel(t1, m1);
-      for (int r = 0; r < w2; ++r)
-        smoothLine(sampled.data() + r * w1, 1, w1, k1, m1, halfway.data() + r * patch_side, 1);
-    } else {
-      for (int r = 0; r < w2; ++r)
-        std::copy_n(sampled.data() + r * w1, patch_side, halfway.data() + r * patch_side);
-    }
-    if (m2 > 0) {
-      const std::vector<float> k2 = gaussianKernel(t2, m2);
-      for (int c = 0; c < patch_side; ++c)
-        smoothLine(halfway.data() + c, patch_side, w2, k2, m2, patch.data() + c, patch_side);
-    } else {
-      std::copy_n(halfway.data(), patch_side * patch_side, patch.data());
-    }
-    // Second-moment matrix of the patch's central differences under the window, in the
-    // patch's axes; then turned back to the frame's axes: mu = Q mu' Q^T, Q = [e1 e2].
-    double pxx = 0, pxy = 0, pyy = 0;
-    for (int r = 1; r < patch_side - 1; ++r) {
-      const float* row = patch.data() + r * patch_side;
-      for (int c = 1; c < patch_side - 1; ++c) {
-        const float gx = 0.5f * (row[c + 1] - row[c - 1]);
-        const float gy = 0.5f * (row[c + patch_side] - row[c - patch_side]);
-        const float w = weights[r * patch_side + c];
-        pxx += w * (gx * gx);
-        pxy += w * (gx * gy);
-        pyy += w * (gy * gy);
-      }
-    }
-    const double ex = ue.ex, ey = ue.ey;
+    Frame f;
+    f.u = eigenSymmetric(u11, u12, u22);
+    f.stretch1 = sigma * patch_spacing * f.u.l1;
+    f.stretch2 = sigma * patch_spacing * f.u.l2;
+    normalisedPatch(space, cx, cy, sigma, f, patch.data());
+    gradientProducts(patch.data(), products);
+    // The second-moment matrix in the patch's axes, turned back to the frame's axes:
+    // mu = Q mu' Q^T with Q = [e1 e2].
+    double pxx, pxy, pyy;
+    secondMoment(products, 0, 0, pxx, pxy, pyy);
+    const double ex = f.u.ex, ey = f.u.ey;
     const double mxx = ex * ex * pxx - 2 * ex * ey * pxy + ey * ey * pyy;
     const double mxy = ex * ey * (pxx - pyy) + (ex * ex - ey * ey) * pxy;
     const double myy = ey * ey * pxx + 2 * ex * ey * pxy + ex * ex * pyy;
     const SymmetricEigen me = eigenSymmetric(mxx, mxy, myy);
     if (!(me.l2 > 0)) return false;
-    if (me.l2 / me.l1 >= affine_isotropy) {
+    // The measure's maximum in the normalised frame moves the centre.
+    double ox = 0, oy = 0;
+    if (!peakOffset(measure, patch.data(), products, ox, oy)) ox = oy = 0;
+    const bool settled = std::fabs(ox) <= affine_position_tolerance &&
+                         std::fabs(oy) <= affine_position_tolerance;
+    if (me.l2 / me.l1 >= affine_isotropy && settled) {
+      x = static_cast<float>(cx);
+      y = static_cast<float>(cy);
       shape = {u11, u12, u22};
       return true;
     }
+    cx += f.stretch1 * ex * ox - f.stretch2 * ey * oy;
+    cy += f.stretch1 * ey * ox + f.stretch2 * ex * oy;
+    if (std::hypot(cx - x, cy - y) > affine_max_drift * sigma) return false;
     // U <- U mu^(-1/2), mu scaled to determinant 1; then the symmetric frame of the same
     // ellipse, (U U^T)^(1/2), again of determinant 1.
     const double detRoot = std::sqrt(me.l1 * me.l2);

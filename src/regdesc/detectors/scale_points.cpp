@@ -22,6 +22,9 @@ constexpr int detection_margin = 2;
 // a sample.
 constexpr int max_refinement_moves = 5;
 constexpr double half_sample = 0.5;
+// The integer point moves when the fitted offset exceeds this: a little more than half
+// a sample, so that a peak half-way between two samples does not make it oscillate.
+constexpr double move_offset = 0.6;
 // A difference-of-Gaussians candidate is refined only if it reaches this part of the
 // threshold (its refined value may be larger).
 constexpr float dog_prefilter = 0.8f;
@@ -88,8 +91,8 @@ bool refineSpatialMaximum(const ScalePlane& m, int& x, int& y, double& ox, doubl
     if (!(det > 0) || !(f.hxx < 0)) return false;
     ox = -(f.hyy * f.gx - f.hxy * f.gy) / det;
     oy = -(f.hxx * f.gy - f.hxy * f.gx) / det;
-    const int mx = std::fabs(ox) > half_sample ? (ox > 0 ? 1 : -1) : 0;
-    const int my = std::fabs(oy) > half_sample ? (oy > 0 ? 1 : -1) : 0;
+    const int mx = std::fabs(ox) > move_offset ? (ox > 0 ? 1 : -1) : 0;
+    const int my = std::fabs(oy) > move_offset ? (oy > 0 ? 1 : -1) : 0;
     if (mx == 0 && my == 0) {
       value = m.at(x, y) + 0.5 * (f.gx * ox + f.gy * oy);
       return true;
@@ -183,9 +186,9 @@ void refineDog(const ScaleOctave& octave, const Maps& maps, int x, int y, int le
     const double g[3] = {f.gx, f.gy, gs};
     double o[3];
     if (!solve3(h, g, o)) return;
-    const int mx = std::fabs(o[0]) > half_sample ? (o[0] > 0 ? 1 : -1) : 0;
-    const int my = std::fabs(o[1]) > half_sample ? (o[1] > 0 ? 1 : -1) : 0;
-    const int ms = std::fabs(o[2]) > half_sample ? (o[2] > 0 ? 1 : -1) : 0;
+    const int mx = std::fabs(o[0]) > move_offset ? (o[0] > 0 ? 1 : -1) : 0;
+    const int my = std::fabs(o[1]) > move_offset ? (o[1] > 0 ? 1 : -1) : 0;
+    const int ms = std::fabs(o[2]) > move_offset ? (o[2] > 0 ? 1 : -1) : 0;
     if (mx != 0 || my != 0 || ms != 0) {
       x += mx;
       y += my;
