@@ -6,8 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include <regdesc/detectors/interest_measures.h>
-
 namespace regdesc {
 
 namespace {
@@ -219,61 +217,23 @@ void gradientProducts(const float* patch, GradientProducts& g) {
   }
 }
 
-// Second-moment matrix with the window centred (dx, dy) samples off the patch centre
-// (the window's part beyond the patch is left out).
-void secondMoment(const GradientProducts& g, int dx, int dy, double& mxx, double& mxy,
-                  double& myy) {
+// Second-moment matrix: the gradient products under the integration window.
+void secondMoment(const GradientProducts& g, double& mxx, double& mxy, double& myy) {
   const std::array<float, patch_side * patch_side>& weights = windowWeights();
   mxx = mxy = myy = 0;
-  for (int r = std::max(1, 1 + dy); r < std::min(patch_side - 1, patch_side - 1 + dy); ++r)
-    for (int c = std::max(1, 1 + dx); c < std::min(patch_side - 1, patch_side - 1 + dx); ++c) {
-      const int i = r * patch_side + c;
-      const float w = weights[(r - dy) * patch_side + (c - dx)];
-      mxx += w * g.xx[i];
-      mxy += w * g.xy[i];
-      myy += w * g.yy[i];
-    }
-}
-
-// The measure (Harris, or determinant of the Hessian) of the normalised patch at the
-// 3 x 3 samples around its centre, and the offset of their quadratic fit's maximum,
-// each coordinate limited to one sample. False when the fit has no maximum.
-bool peakOffset(AffineMeasure measure, const float* patch, const GradientProducts& g, double& ox,
-                double& oy) {
-  double v[3][3];
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      if (measure == AffineMeasure::harris) {
-        double a, b, c;
-        secondMoment(g, dx, dy, a, b, c);
-        v[dy + 1][dx + 1] = a * c - b * b - harris_trace_weight * (a + c) * (a + c);
-      } else {
-        const float* mid = patch + (patch_half + dy) * patch_side + patch_half + dx;
-        const double lxx = static_cast<double>(mid[1]) - 2.0 * mid[0] + mid[-1];
-        const double lyy = static_cast<double>(mid[patch_side]) - 2.0 * mid[0] + mid[-patch_side];
-        const double lxy = 0.25 * ((static_cast<double>(mid[patch_side + 1]) - mid[patch_side - 1]) -
-                                   (static_cast<double>(mid[1 - patch_side]) - mid[-1 - patch_side]));
-        v[dy + 1][dx + 1] = lxx * lyy - lxy * lxy;
-      }
-    }
-  const double gx = 0.5 * (v[1][2] - v[1][0]), gy = 0.5 * (v[2][1] - v[0][1]);
-  const double hxx = v[1][2] - 2 * v[1][1] + v[1][0], hyy = v[2][1] - 2 * v[1][1] + v[0][1];
-  const double hxy = 0.25 * ((v[2][2] - v[2][0]) - (v[0][2] - v[0][0]));
-  const double det = hxx * hyy - hxy * hxy;
-  if (!(det > 0) || !(hxx < 0)) return false;
-  ox = std::clamp(-(hyy * gx - hxy * gy) / det, -1.0, 1.0);
-  oy = std::clamp(-(hxx * gy - hxy * gx) / det, -1.0, 1.0);
-  return true;
+  for (int i = 0; i < patch_side * patch_side; ++i) {
+    mxx += weights[i] * g.xx[i];
+    mxy += weights[i] * g.xy[i];
+    myy += weights[i] * g.yy[i];
+  }
 }
 
 }  // namespace
 
-bool adaptAffineShape(const ScaleSpace& space, AffineMeasure measure, float& x, float& y,
-                      float sigma, AffineShape& shape) {
+bool adaptAffineShape(const ScaleSpace& space, float x, float y, float sigma, AffineShape& shape) {
   if (space.octaves.empty() || !(sigma > 0)) return false;
   std::array<float, patch_side * patch_side> patch;
   GradientProducts products;
-  double cx = x, cy = y;
   // The current frame U, symmetric with determinant 1.
   double u11 = 1, u12 = 0, u22 = 1;
   for (int iteration = 0; iteration < affine_max_iterations; ++iteration) {
@@ -281,32 +241,22 @@ bool adaptAffineShape(const ScaleSpace& space, AffineMeasure measure, float& x, 
     f.u = eigenSymmetric(u11, u12, u22);
     f.stretch1 = sigma * patch_spacing * f.u.l1;
     f.stretch2 = sigma * patch_spacing * f.u.l2;
-    normalisedPatch(space, cx, cy, sigma, f, patch.data());
+    normalisedPatch(space, x, y, sigma, f, patch.data());
     gradientProducts(patch.data(), products);
     // The second-moment matrix in the patch's axes, turned back to the frame's axes:
     // mu = Q mu' Q^T with Q = [e1 e2].
     double pxx, pxy, pyy;
-    secondMoment(products, 0, 0, pxx, pxy, pyy);
+    secondMoment(products, pxx, pxy, pyy);
     const double ex = f.u.ex, ey = f.u.ey;
     const double mxx = ex * ex * pxx - 2 * ex * ey * pxy + ey * ey * pyy;
     const double mxy = ex * ey * (pxx - pyy) + (ex * ex - ey * ey) * pxy;
     const double myy = ey * ey * pxx + 2 * ex * ey * pxy + ex * ex * pyy;
     const SymmetricEigen me = eigenSymmetric(mxx, mxy, myy);
     if (!(me.l2 > 0)) return false;
-    // The measure's maximum in the normalised frame moves the centre.
-    double ox = 0, oy = 0;
-    if (!peakOffset(measure, patch.data(), products, ox, oy)) ox = oy = 0;
-    const bool settled = std::fabs(ox) <= affine_position_tolerance &&
-                         std::fabs(oy) <= affine_position_tolerance;
-    if (me.l2 / me.l1 >= affine_isotropy && settled) {
-      x = static_cast<float>(cx);
-      y = static_cast<float>(cy);
+    if (me.l2 / me.l1 >= affine_isotropy) {
       shape = {u11, u12, u22};
       return true;
     }
-    cx += f.stretch1 * ex * ox - f.stretch2 * ey * oy;
-    cy += f.stretch1 * ey * ox + f.stretch2 * ex * oy;
-    if (std::hypot(cx - x, cy - y) > affine_max_drift * sigma) return false;
     // U <- U mu^(-1/2), mu scaled to determinant 1; then the symmetric frame of the same
     // ellipse, (U U^T)^(1/2), again of determinant 1.
     const double detRoot = std::sqrt(me.l1 * me.l2);

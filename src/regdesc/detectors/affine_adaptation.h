@@ -11,18 +11,9 @@ namespace regdesc {
 // over larger) of the warped neighbourhood reaches this.
 constexpr double affine_isotropy = 0.95;
 // Iterations before a region that has not become isotropic is rejected.
-constexpr int affine_max_iterations = 12;
+constexpr int affine_max_iterations = 20;
 // Largest ratio of the ellipse's axes; a more elongated region is rejected.
-constexpr double affine_max_elongation = 6.0;
-
-// Largest move of the centre, in patch samples, that still counts as settled.
-constexpr double affine_position_tolerance = 0.25;
-// Largest distance, in characteristic scales, that the centre may move from where it
-// was detected.
-constexpr double affine_max_drift = 1.5;
-
-// The measure whose maximum places the centre in the normalised frame.
-enum class AffineMeasure { hessian, harris };
+constexpr double affine_max_elongation = 10.0;
 
 // A symmetric positive-definite 2 x 2 matrix of determinant 1: maps the unit circle,
 // scaled by the characteristic scale, onto the region's ellipse.
@@ -32,14 +23,11 @@ struct AffineShape {
 
 // Adapts the shape of the region centred on (x, y) (image pixels) with characteristic
 // scale sigma (image pixels). Each iteration samples the neighbourhood in the current
-// frame (the normalised patch, blurred to the differentiation scale in that frame),
-// measures its second-moment matrix with a Gaussian window of the integration scale,
-// and moves the centre to the maximum of the measure in the normalised frame. The
-// adaptation ends when the matrix is isotropic and the centre settled; x, y then hold
-// the final centre. False, with x and y unchanged, when the shape does not settle
-// within the iterations, becomes too elongated, the centre drifts away, or the
-// neighbourhood has no structure.
-bool adaptAffineShape(const ScaleSpace& space, AffineMeasure measure, float& x, float& y,
-                      float sigma, AffineShape& shape);
+// frame (the normalised patch, blurred to the differentiation scale in that frame) and
+// measures its second-moment matrix with a Gaussian window of the integration scale;
+// the adaptation ends when the matrix is isotropic. The centre and the scale stay those
+// of the detection. False when the shape does not settle within the iterations, becomes
+// too elongated, or the neighbourhood has no structure.
+bool adaptAffineShape(const ScaleSpace& space, float x, float y, float sigma, AffineShape& shape);
 
 }  // namespace regdesc

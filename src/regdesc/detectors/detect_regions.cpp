@@ -16,10 +16,12 @@ namespace regdesc {
 
 namespace {
 
-// Default thresholds on grey levels 0 .. 255, chosen so that the photographs of
-// examples/ give about 1,000 to 2,000 regions each.
-constexpr float default_hessian_threshold = 200.0f;
-constexpr float default_harris_threshold = 1000.0f;
+// Default thresholds on grey levels 0 .. 255, chosen on the photographs of examples/:
+// lower ones add regions at a repeatability (under a known homography) that stays
+// within a few percent, down to these values; astronaut.png gives about 800 Hessian
+// and 600 Harris regions.
+constexpr float default_hessian_threshold = 20.0f;
+constexpr float default_harris_threshold = 200.0f;
 constexpr float default_dog_threshold = 3.0f;
 // Points adapted side by side before the cap on regions is checked again.
 constexpr std::size_t adaptation_batch = 256;
@@ -51,7 +53,6 @@ struct Candidate {
   ScalePoint point;
   float strength;  // response / threshold: comparable between measures
   unsigned kind;   // region-kind bit
-  InterestMeasure measure;
 };
 
 // Strongest first; ties by y, then x, then scale, then the rest of the point, so that
@@ -238,7 +239,7 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
     // keeps the order by response.
     const float measureDivisor = std::max(measureThreshold, std::numeric_limits<float>::min());
     for (const ScalePoint& p : findScalePoints(space, measure, measureThreshold, threads))
-      candidates.push_back({p, p.response / measureDivisor, kind, measure});
+      candidates.push_back({p, p.response / measureDivisor, kind});
   };
   bool affine = false;
   switch (detector) {
@@ -285,11 +286,7 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
       Candidate c = candidates[start + t];
       AffineShape shape;
       bool ok = true;
-      if (affine) {
-        const AffineMeasure m = c.measure == InterestMeasure::harris ? AffineMeasure::harris
-                                                                      : AffineMeasure::hessian;
-        ok = adaptAffineShape(space, m, c.point.x, c.point.y, c.point.sigma, shape);
-      }
+      if (affine) ok = adaptAffineShape(space, c.point.x, c.point.y, c.point.sigma, shape);
       ok = ok && insideImage(c.point.x, c.point.y, c.point.sigma, shape, width, height);
       batch[t] = c;
       batchShapes[t] = shape;
@@ -301,7 +298,8 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
       shapes.push_back(batchShapes[t]);
     }
   }
-  // Adaptation moves centres: ties of strength are ordered again by the final position.
+  // Candidates were ordered before adaptation; ties that only the shape tells apart
+  // are ordered by it.
   std::vector<std::size_t> order(kept.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

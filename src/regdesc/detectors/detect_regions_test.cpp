@@ -6,6 +6,7 @@
 #include <string>
 
 #include <regdesc/detectors/detector_test_util.h>
+#include <regdesc/features/ellipse.h>
 #include <regdesc/support/simd_level.h>
 
 namespace regdesc {
@@ -14,6 +15,8 @@ namespace {
 using test::Blob;
 
 constexpr double pi = 3.14159265358979323846;
+
+const std::string photograph = std::string(REGDESC_SOURCE_DIR) + "/examples/chelsea.png";
 
 // Owns the records of a detection.
 struct Regions {
@@ -98,18 +101,15 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
 
 // An elongated blob gives an ellipse of the blob's shape: axis ratio within 10 %,
 // direction within 5 degrees, and the geometric mean of the axes within 15 % of the
-// blob's. Harris-Laplace keeps a point only where the Laplacian peaks at the point's
-// own level; on a blob that is nearly round the Harris maximum splits into two off the
-// centre and may miss that, so the nearly round case runs with the Hessian only.
+// blob's. (The Harris measure peaks off the centre of an elongated blob, at its ends,
+// so Harris-affine is checked on a photograph below instead.)
 TEST(DetectRegions, ElongatedBlobGivesEllipseOfItsShape) {
   struct Case {
     double a, b, angleDegrees;
-    bool harris;
   };
-  const Case cases[] = {{8, 4, 30, true}, {6, 3, -70, true}, {10, 4, 0, true}, {5, 4, 100, false}};
-  for (const char* detector : {"hessian-affine", "harris-affine"}) {
+  const Case cases[] = {{8, 4, 30}, {6, 3, -70}, {10, 4, 0}, {5, 4, 100}};
+  for (const char* detector : {"hessian-affine"}) {
     for (const Case& c : cases) {
-      if (std::string(detector) == "harris-affine" && !c.harris) continue;
       SCOPED_TRACE(std::string(detector) + " axes " + std::to_string(c.a) + " " +
                    std::to_string(c.b) + " angle " + std::to_string(c.angleDegrees));
       const Blob blob = test::ellipticalBlob(80.4, 75.7, c.a, c.b, c.angleDegrees * pi / 180, 140);
@@ -176,6 +176,66 @@ TEST(DetectRegions, AffineMappedPatternGivesMappedRegions) {
     }
     EXPECT_NEAR(std::sqrt(got.a * got.b), std::sqrt(expected.a * expected.b),
                 0.15 * std::sqrt(expected.a * expected.b));
+  }
+}
+
+test::EllipseRegion regionEllipse(const FeatureDescriptor& r) {
+  test::EllipseRegion e{r.getX(), r.getY(), 0, 0, 0};
+  scaleShapeToEllipse(r.getScale(), r.getMi11(), r.getMi12(), r.getMi21(), r.getMi22(), e.a, e.b,
+                      e.c);
+  return e;
+}
+
+// A photograph and its image under an affine map (rotation, unequal scaling, shear;
+// bilinear resampling) give corresponding regions: of the regions of the first image
+// whose mapped ellipse lies inside the second, at least `share` have a region of the
+// second image within an overlap error of 40 %.
+TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
+  ImageContent colour(photograph.c_str());
+  colour.toGRAY();
+  colour.char2float();
+  // Output sample (c, r) reads the source at centre + S ((c, r) - half): S maps the
+  // second image to the first; the regions map the other way, by S^-1.
+  const double angle = 20 * pi / 180;
+  const double sm[4] = {std::cos(angle) / 1.1, -std::sin(angle) * 0.8, std::sin(angle) / 1.1,
+                        std::cos(angle) * 0.8};
+  // An even side leaves its last column or row unsampled: cleared here.
+  ImageContent warped(340, 460, "float", 0.0f);
+  warped.interpolate(&colour, colour.width / 2.0f, colour.height / 2.0f, static_cast<float>(sm[0]),
+                     static_cast<float>(sm[1]), static_cast<float>(sm[2]), static_cast<float>(sm[3]));
+  const double det = sm[0] * sm[3] - sm[1] * sm[2];
+  const double m[4] = {sm[3] / det, -sm[1] / det, -sm[2] / det, sm[0] / det};
+  const double hx = (warped.width - 1) / 2, hy = (warped.height - 1) / 2;  // integer halves
+  const double tx = hx - (m[0] * colour.width / 2.0 + m[1] * colour.height / 2.0);
+  const double ty = hy - (m[2] * colour.width / 2.0 + m[3] * colour.height / 2.0);
+  struct Case {
+    const char* detector;
+    double share;
+  };
+  for (const Case& c : {Case{"hessian-affine", 0.6}, Case{"harris-affine", 0.45}}) {
+    SCOPED_TRACE(c.detector);
+    Regions one, two;
+    std::string error;
+    ASSERT_TRUE(detectRegions(colour, optionsFor(c.detector), one.list, error)) << error;
+    ASSERT_TRUE(detectRegions(warped, optionsFor(c.detector), two.list, error)) << error;
+    std::size_t inside = 0, found = 0;
+    for (const FeatureDescriptor* r : one.list) {
+      const test::EllipseRegion e = test::mapRegion(regionEllipse(*r), m, tx, ty);
+      const double d = e.a * e.c - e.b * e.b;
+      const double ex = std::sqrt(e.c / d), ey = std::sqrt(e.a / d);
+      if (e.x - ex < 0 || e.y - ey < 0 || e.x + ex > warped.width - 1 || e.y + ey > warped.height - 1)
+        continue;
+      ++inside;
+      for (const FeatureDescriptor* q : two.list) {
+        if (std::hypot(q->getX() - e.x, q->getY() - e.y) > 2 * (ex + ey)) continue;
+        if (test::overlapError(e, regionEllipse(*q)) < 0.4) {
+          ++found;
+          break;
+        }
+      }
+    }
+    ASSERT_GT(inside, 40u);
+    EXPECT_GE(static_cast<double>(found) / inside, c.share) << found << " of " << inside;
   }
 }
 
@@ -248,6 +308,124 @@ TEST(DetectRegions, DenseGridCountsAndPlacesCircles) {
       ASSERT_TRUE(q.getY() > p.getY() || (q.getY() == p.getY() && q.getX() >= p.getX()));
     }
   }
+}
+
+// Every slot of every record, in order.
+std::vector<float> allSlots(const FeatureList& list) {
+  std::vector<float> slots;
+  for (const FeatureDescriptor* r : list) slots.insert(slots.end(), r->par, r->par + feature_slot_count);
+  return slots;
+}
+
+// One, two and three threads, and every vector level, give the same records in the
+// same order.
+TEST(DetectRegions, ThreadCountsAndVectorLevelsGiveIdenticalRecords) {
+  ImageContent image(photograph.c_str());
+  ASSERT_NE(image.bufferType, static_cast<unsigned>(BUF_NONE));
+  for (const std::string& name : detectorNames()) {
+    SCOPED_TRACE(name);
+    std::vector<float> reference;
+    for (const int threads : {1, 2, 3}) {
+      DetectorOptions o = optionsFor(name, 3.0f);
+      o.threads = threads;
+      Regions found;
+      std::string error;
+      ASSERT_TRUE(detectRegions(image, o, found.list, error)) << error;
+      if (threads == 1) {
+        reference = allSlots(found.list);
+        EXPECT_GT(found.list.size(), 50u);
+      } else {
+        EXPECT_EQ(allSlots(found.list), reference) << threads << " threads";
+      }
+    }
+    for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2}) {
+      capSimdLevel(level);
+      DetectorOptions o = optionsFor(name, 3.0f);
+      o.threads = 2;
+      Regions found;
+      std::string error;
+      const bool ok = detectRegions(image, o, found.list, error);
+      capSimdLevel(SimdLevel::avx512);
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(allSlots(found.list), reference) << "vector level " << static_cast<int>(level);
+    }
+  }
+}
+
+// Records come strongest first, and a cap keeps exactly the first regions of the
+// uncapped list; region records are finite with a symmetric shape of determinant 1.
+TEST(DetectRegions, CapKeepsTheStrongestAndRecordsAreWellFormed) {
+  ImageContent image(photograph.c_str());
+  for (const char* name : {"hessian-affine", "harris-hessian", "dog"}) {
+    SCOPED_TRACE(name);
+    Regions all, capped;
+    std::string error;
+    ASSERT_TRUE(detectRegions(image, optionsFor(name, 3.0f), all.list, error)) << error;
+    DetectorOptions o = optionsFor(name, 3.0f);
+    o.maxRegions = 25;
+    ASSERT_TRUE(detectRegions(image, o, capped.list, error)) << error;
+    ASSERT_EQ(capped.list.size(), 25u);
+    FeatureList prefix(all.list.begin(), all.list.begin() + 25);
+    EXPECT_EQ(allSlots(capped.list), allSlots(prefix));
+    for (const FeatureDescriptor* r : all.list) {
+      for (int i = 0; i < feature_slot_count; ++i) ASSERT_TRUE(std::isfinite(r->par[i]));
+      EXPECT_EQ(r->getMi12(), r->getMi21());
+      EXPECT_NEAR(r->getMi11() * r->getMi22() - r->getMi12() * r->getMi21(), 1.0, 1e-5);
+      EXPECT_EQ(r->getAngle(), angle_unset);
+      EXPECT_TRUE(r->getExtr() == 1.0f || r->getExtr() == -1.0f);
+    }
+  }
+}
+
+// The written ellipse is radius times the characteristic scale: radius 2 doubles the
+// scale of every record of radius 1 and changes nothing else.
+TEST(DetectRegions, RadiusScalesTheRecordsOnly) {
+  ImageContent image(photograph.c_str());
+  Regions one, two;
+  std::string error;
+  ASSERT_TRUE(detectRegions(image, optionsFor("hessian-affine", 1.0f), one.list, error)) << error;
+  ASSERT_TRUE(detectRegions(image, optionsFor("hessian-affine", 2.0f), two.list, error)) << error;
+  ASSERT_EQ(one.list.size(), two.list.size());
+  for (std::size_t i = 0; i < one.list.size(); ++i) {
+    for (int k = 0; k < feature_slot_count; ++k) {
+      if (k == SLOT_S) continue;
+      ASSERT_EQ(one.list[i]->par[k], two.list[i]->par[k]);
+    }
+    ASSERT_EQ(2.0f * one.list[i]->getScale(), two.list[i]->getScale());
+  }
+}
+
+// Colour becomes grey as the tool makes it: the truncated mean of the three planes.
+// An 8-bit colour image gives the records of its grey version as floats, and a grey
+// 8-bit image those of the same samples as floats.
+TEST(DetectRegions, ColourAndByteImagesGiveTheRecordsOfTheirGreyLevels) {
+  ImageContent colour(photograph.c_str());
+  ASSERT_EQ(colour.bufferType, static_cast<unsigned>(BUF_3UCHAR));
+  ImageContent grey(colour.height, colour.width, "float");
+  ImageContent bytes(colour.height, colour.width, "uchar");
+  for (unsigned i = 0; i < colour.size; ++i) {
+    const int sum = colour.ucharRed[0][i] + colour.ucharGreen[0][i] + colour.ucharBlue[0][i];
+    grey.floatGray[0][i] = static_cast<float>(sum / 3);
+    bytes.ucharGray[0][i] = static_cast<unsigned char>(sum / 3);
+  }
+  Regions fromColour, fromGrey, fromBytes;
+  std::string error;
+  ASSERT_TRUE(detectRegions(colour, optionsFor("dog"), fromColour.list, error)) << error;
+  ASSERT_TRUE(detectRegions(grey, optionsFor("dog"), fromGrey.list, error)) << error;
+  ASSERT_TRUE(detectRegions(bytes, optionsFor("dog"), fromBytes.list, error)) << error;
+  EXPECT_FALSE(fromGrey.list.empty());
+  EXPECT_EQ(allSlots(fromColour.list), allSlots(fromGrey.list));
+  EXPECT_EQ(allSlots(fromBytes.list), allSlots(fromGrey.list));
+}
+
+// An image too small for one octave has no regions; that is not an error.
+TEST(DetectRegions, TinyImageGivesNoRegion) {
+  ImageContent tiny(10, 200, "float", 3.0f);
+  tiny.floatGray[5][100] = 250;
+  Regions found;
+  std::string error;
+  EXPECT_TRUE(detectRegions(tiny, optionsFor("hessian-affine"), found.list, error)) << error;
+  EXPECT_TRUE(found.list.empty());
 }
 
 TEST(DetectRegions, BadOptionsAndImagesGiveErrorsAndNoRecords) {

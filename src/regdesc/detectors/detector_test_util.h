@@ -60,4 +60,48 @@ inline void renderBlobs(ImageContent& image, unsigned width, unsigned height, do
     }
 }
 
+// A region as its centre and ellipse matrix [a b; b c] (points d with d^T E d = 1).
+struct EllipseRegion {
+  double x, y, a, b, c;
+};
+
+// The region seen through p -> M p + t: E becomes M^-T E M^-1.
+inline EllipseRegion mapRegion(const EllipseRegion& e, const double m[4], double tx, double ty) {
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double i11 = m[3] / det, i12 = -m[1] / det, i21 = -m[2] / det, i22 = m[0] / det;
+  const double t11 = e.a * i11 + e.b * i21, t12 = e.a * i12 + e.b * i22;
+  const double t21 = e.b * i11 + e.c * i21, t22 = e.b * i12 + e.c * i22;
+  return {m[0] * e.x + m[1] * e.y + tx, m[2] * e.x + m[3] * e.y + ty, i11 * t11 + i21 * t21,
+          i11 * t12 + i21 * t22, i12 * t12 + i22 * t22};
+}
+
+// Overlap error 1 - |A n B| / |A u B| of two regions, counted on a 64 x 64 grid over
+// the union's box. It does not change when both are scaled alike (as the usual
+// normalisation of A to radius 30 does).
+inline double overlapError(const EllipseRegion& a, const EllipseRegion& b) {
+  auto halfWidths = [](const EllipseRegion& e, double& ex, double& ey) {
+    const double det = e.a * e.c - e.b * e.b;
+    ex = std::sqrt(e.c / det);
+    ey = std::sqrt(e.a / det);
+  };
+  double eax, eay, ebx, eby;
+  halfWidths(a, eax, eay);
+  halfWidths(b, ebx, eby);
+  const double bx = b.x - a.x, by = b.y - a.y;
+  const double x0 = std::min(-eax, bx - ebx), x1 = std::max(eax, bx + ebx);
+  const double y0 = std::min(-eay, by - eby), y1 = std::max(eay, by + eby);
+  constexpr int grid = 64;
+  long both = 0, either = 0;
+  for (int i = 0; i < grid; ++i)
+    for (int j = 0; j < grid; ++j) {
+      const double x = x0 + (x1 - x0) * (j + 0.5) / grid, y = y0 + (y1 - y0) * (i + 0.5) / grid;
+      const bool inA = a.a * x * x + 2 * a.b * x * y + a.c * y * y <= 1;
+      const double u = x - bx, v = y - by;
+      const bool inB = b.a * u * u + 2 * b.b * u * v + b.c * v * v <= 1;
+      both += inA && inB;
+      either += inA || inB;
+    }
+  return either == 0 ? 1 : 1 - static_cast<double>(both) / either;
+}
+
 }  // namespace regdesc::test
