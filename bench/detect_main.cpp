@@ -1,7 +1,7 @@
 // What a region-detection command does, as a plain program for whole-process timing:
 // reads an image, detects regions and writes them as a common-format region file.
 //   detect_main --detector NAME [--threads N] [--threshold T] [--max N] [--k K]
-//               [--full] IMAGE OUT
+//               [--full] [--upsample] IMAGE OUT
 // Prints the region count and the time of the detection alone on standard error.
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     else if (a == "--max" && hasValue) options.maxRegions = std::atoi(argv[++i]);
     else if (a == "--k" && hasValue) options.radius = std::strtof(argv[++i], nullptr);
     else if (a == "--full") format = 0;
+    else if (a == "--upsample") options.upsample = true;
     else if (image.empty()) image = a;
     else if (out.empty()) out = a;
     else {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   }
   if (image.empty() || out.empty()) {
     std::cerr << "usage: detect_main --detector NAME [--threads N] [--threshold T] [--max N] "
-                 "[--k K] [--full] IMAGE OUT\n";
+                 "[--k K] [--full] [--upsample] IMAGE OUT\n";
     return 1;
   }
   regdesc::ImageContent picture(image.c_str());

@@ -232,10 +232,12 @@ std::vector<Ellipse> ellipses(const FeatureList& list, double k) {
 }
 
 float threshold = std::numeric_limits<float>::quiet_NaN();
+bool upsample = false;
 
 bool detect(ImageContent& image, const std::string& name, int maxRegions, double k, FeatureList& out) {
   regdesc::DetectorOptions o;
   o.threshold = threshold;
+  o.upsample = upsample;
   o.name = name;
   o.maxRegions = maxRegions;
   o.radius = static_cast<float>(k);
@@ -312,6 +314,7 @@ int main(int argc, char** argv) {
     else if (a == "--peer" && i + 1 < argc) peer = argv[++i];
     else if (a == "--warp" && i + 1 < argc) warpName = argv[++i];
     else if (a == "--no-descriptors") describe = false;
+    else if (a == "--upsample") upsample = true;
     else if (a == "--threshold" && i + 1 < argc) threshold = std::strtof(argv[++i], nullptr);
     else imagePath = a;
   }

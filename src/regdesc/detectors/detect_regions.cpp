@@ -231,7 +231,7 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
   const int threads = resolveThreads(options.threads);
   const float threshold =
       std::isnan(options.threshold) ? defaultDetectorThreshold(options.name) : options.threshold;
-  const ScaleSpace space = buildScaleSpace(grey, threads);
+  const ScaleSpace space = buildScaleSpace(grey, threads, options.upsample);
 
   std::vector<Candidate> candidates;
   auto collect = [&](InterestMeasure measure, float measureThreshold, unsigned kind) {

@@ -36,6 +36,9 @@ struct DetectorOptions {
   // The written ellipse is radius times the characteristic scale (record scale
   // s = radius * characteristic scale).
   float radius = 3.0f;
+  // Detect on the image enlarged twice as well: adds the regions whose characteristic
+  // scale lies below the base blur of 1.6 pixels, at about four times the cost.
+  bool upsample = false;
   // Worker threads; 0 takes every available core.
   int threads = 1;
   // Dense grid: pixels between neighbouring centres, and the characteristic scales of

@@ -99,6 +99,36 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
   }
 }
 
+// Blobs finer than the base blur of the scale space (1.6 pixels) are found at their
+// scale only on the enlarged image; larger blobs are found the same with or without it.
+TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
+  struct Case {
+    double sigma;
+    bool upsample;
+    bool foundAtScale;
+  };
+  const Case cases[] = {{1.2, false, false}, {1.2, true, true}, {6.0, false, true}, {6.0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("sigma " + std::to_string(c.sigma) + (c.upsample ? " upsampled" : ""));
+    ImageContent image;
+    const double cx = 40.4, cy = 37.8;
+    test::renderBlobs(image, 80, 76, 30, {test::roundBlob(cx, cy, c.sigma, 150)});
+    DetectorOptions o = optionsFor("hessian-laplace");
+    o.upsample = c.upsample;
+    Regions found;
+    std::string error;
+    ASSERT_TRUE(detectRegions(image, o, found.list, error)) << error;
+    bool atScale = false;
+    for (const FeatureDescriptor* r : found.list)
+      atScale = atScale || (std::hypot(r->getX() - cx, r->getY() - cy) < 0.3 &&
+                            std::fabs(r->getScale() - c.sigma) < 0.1 * c.sigma);
+    EXPECT_EQ(atScale, c.foundAtScale);
+    if (c.foundAtScale) {
+      EXPECT_EQ(found.list.size(), 1u);
+    }
+  }
+}
+
 // An elongated blob gives an ellipse of the blob's shape: axis ratio within 10 %,
 // direction within 5 degrees, and the geometric mean of the axes within 15 % of the
 // blob's. (The Harris measure peaks off the centre of an elongated blob, at its ends,

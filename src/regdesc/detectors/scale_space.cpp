@@ -40,24 +40,38 @@ float levelSigma(int level) {
          static_cast<float>(std::exp2(static_cast<double>(level - 1) / scale_space_levels));
 }
 
-ScaleSpace buildScaleSpace(const ImageContent& grey, int threads) {
+ScaleSpace buildScaleSpace(const ImageContent& grey, int threads, bool upsample) {
   ScaleSpace space;
   space.width = static_cast<int>(grey.width);
   space.height = static_cast<int>(grey.height);
   int width = space.width, height = space.height;
   // The filters read their input only; they take it by pointer.
   ImageContent* input = const_cast<ImageContent*>(&grey);
-  for (int o = 0; std::min(width, height) >= scale_space_min_side; ++o) {
+  ImageContent enlarged;
+  int first = 0;
+  float inputSigma = scale_space_input_sigma;
+  if (upsample && width > 0 && height > 0) {
+    // Pixel j of the enlarged image is image pixel j / 2: the last one is the last
+    // image pixel. Its blur doubles with it.
+    first = -1;
+    width = 2 * width - 1;
+    height = 2 * height - 1;
+    enlarged.initFloat(static_cast<unsigned>(height), static_cast<unsigned>(width));
+    enlarged.scale(input, 0.5f, 0.5f);
+    input = &enlarged;
+    inputSigma = 2 * scale_space_input_sigma;
+  }
+  for (int o = first; std::min(width, height) >= scale_space_min_side; ++o) {
     ScaleOctave octave;
     octave.index = o;
     octave.step = static_cast<float>(std::ldexp(1.0, o));
     octave.levels.reserve(scale_space_level_count);
     for (int i = 0; i < scale_space_level_count; ++i) octave.levels.emplace_back(width, height);
-    if (o == 0) {
+    if (o == first) {
       runParallelTasks(threads, scale_space_level_count, [&](std::size_t i) {
         const int level = static_cast<int>(i);
         deriche::smooth(input, octave.levels[i].image.get(),
-                        blurIncrement(scale_space_input_sigma, levelSigma(level)));
+                        blurIncrement(inputSigma, levelSigma(level)));
       });
     } else {
       const ScaleOctave& previous = space.octaves.back();

@@ -37,7 +37,7 @@ struct ScalePlane {
   float at(int x, int y) const { return image->floatGray[y][x]; }
 };
 
-// One octave: pixel j of it is image pixel j * step. Level i has blur
+// One octave: pixel j of it is image pixel j * step (step = 2^index). Level i has blur
 // levelSigma(i) in octave pixels, that is levelSigma(i) * step image pixels.
 struct ScaleOctave {
   int index = 0;
@@ -54,12 +54,14 @@ struct ScaleSpace {
 float levelSigma(int level);
 
 // Builds the scale space of a float grey image (BUF_FLOAT, finite samples):
-// octave 0 at the image's resolution, then octaves of half the size while both sides
-// keep scale_space_min_side pixels. Levels are smoothed with the recursive Gaussian;
+// octave 0 at the image's resolution (preceded, when upsample, by octave -1 at twice
+// the resolution, the image enlarged bilinearly, which adds regions of scale below
+// the base blur), then octaves of half the size while both sides keep
+// scale_space_min_side pixels. Levels are smoothed with the recursive Gaussian;
 // the first levels of a later octave are every other sample of the previous octave's
 // levels of twice the blur. Levels of one octave are shared out over threads; the
 // samples do not depend on the thread count. An image smaller than the minimum side
 // gives no octave.
-ScaleSpace buildScaleSpace(const ImageContent& grey, int threads);
+ScaleSpace buildScaleSpace(const ImageContent& grey, int threads, bool upsample = false);
 
 }  // namespace regdesc
