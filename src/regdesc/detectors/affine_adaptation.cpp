@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace regdesc {
 
@@ -116,10 +115,12 @@ float sampleBilinear(const ScalePlane& p, double x, double y) {
   return top + fy * (bottom - top);
 }
 
+// A Gaussian over -margin .. margin, margin <= max_blur_margin.
+using BlurKernel = std::array<float, 2 * max_blur_margin + 1>;
 
-// Smooths n samples of `line` (stride apart) by a Gaussian of standard deviation t
-// reaching `margin` samples; out receives the count - 2 margin central results.
-void smoothLine(const float* line, int stride, int count, const std::vector<float>& kernel,
+// Correlates `count` samples of `line` (stride apart) with the kernel reaching `margin`
+// samples; out (outStride apart) receives the count - 2 margin central results.
+void smoothLine(const float* line, int stride, int count, const BlurKernel& kernel,
                 int margin, float* out, int outStride) {
   for (int i = margin; i < count - margin; ++i) {
     float sum = 0;
@@ -128,8 +129,9 @@ void smoothLine(const float* line, int stride, int count, const std::vector<floa
   }
 }
 
-std::vector<float> gaussianKernel(double t, int margin) {
-  std::vector<float> k(2 * margin + 1);
+// The normalised Gaussian of standard deviation t over -margin .. margin.
+BlurKernel gaussianKernel(double t, int margin) {
+  BlurKernel k{};
   double total = 0;
   for (int i = -margin; i <= margin; ++i) total += std::exp(-(i * i) / (2 * t * t));
   // Normalised to 1 so that the blur keeps grey levels.
@@ -137,7 +139,6 @@ std::vector<float> gaussianKernel(double t, int margin) {
     k[i + margin] = static_cast<float>(std::exp(-(i * i) / (2 * t * t)) / total);
   return k;
 }
-
 
 // The patch of a region in its current frame: (patch_side)^2 samples along U's
 // eigenvectors, smoothed to the differentiation scale in the normalised frame.
@@ -183,7 +184,7 @@ void normalisedPatch(const ScaleSpace& space, double x, double y, double sigma, 
   }
   // Along the rows (axis 1), then down the columns (axis 2).
   if (m1 > 0) {
-    const std::vector<float> k1 = gaussianKernel(t1, m1);
+    const BlurKernel k1 = gaussianKernel(t1, m1);
     for (int r = 0; r < w2; ++r)
       smoothLine(sampled.data() + r * w1, 1, w1, k1, m1, halfway.data() + r * patch_side, 1);
   } else {
@@ -191,7 +192,7 @@ void normalisedPatch(const ScaleSpace& space, double x, double y, double sigma, 
       std::copy_n(sampled.data() + r * w1, patch_side, halfway.data() + r * patch_side);
   }
   if (m2 > 0) {
-    const std::vector<float> k2 = gaussianKernel(t2, m2);
+    const BlurKernel k2 = gaussianKernel(t2, m2);
     for (int c = 0; c < patch_side; ++c)
       smoothLine(halfway.data() + c, patch_side, w2, k2, m2, patch + c, patch_side);
   } else {
