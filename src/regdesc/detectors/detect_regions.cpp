@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include <regdesc/detectors/affine_adaptation.h>
@@ -221,9 +222,10 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
                    std::string& error) {
   Detector detector;
   if (!checkOptions(options, detector, error)) return false;
-  ImageContent grey;
-  if (!greyImage(image, grey, error)) return false;
-  const int width = static_cast<int>(grey.width), height = static_cast<int>(grey.height);
+  // The grey image is released once the scale space holds its levels.
+  auto grey = std::make_unique<ImageContent>();
+  if (!greyImage(image, *grey, error)) return false;
+  const int width = static_cast<int>(grey->width), height = static_cast<int>(grey->height);
   if (detector == Detector::dense) {
     denseRegions(width, height, options, regions);
     return true;
@@ -231,7 +233,8 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
   const int threads = resolveThreads(options.threads);
   const float threshold =
       std::isnan(options.threshold) ? defaultDetectorThreshold(options.name) : options.threshold;
-  const ScaleSpace space = buildScaleSpace(grey, threads, options.upsample);
+  const ScaleSpace space = buildScaleSpace(*grey, threads, options.upsample);
+  grey.reset();
 
   std::vector<Candidate> candidates;
   auto collect = [&](InterestMeasure measure, float measureThreshold, unsigned kind) {

@@ -242,7 +242,7 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
     const char* detector;
     double share;
   };
-  for (const Case& c : {Case{"hessian-affine", 0.6}, Case{"harris-affine", 0.45}}) {
+  for (const Case& c : {Case{"hessian-affine", 0.65}, Case{"harris-affine", 0.5}}) {
     SCOPED_TRACE(c.detector);
     Regions one, two;
     std::string error;
