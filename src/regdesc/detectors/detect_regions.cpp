@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include <regdesc/detectors/affine_adaptation.h>
 #include <regdesc/detectors/dense_grid.h>
@@ -276,45 +277,27 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
   const std::size_t cap =
       options.maxRegions > 0 ? static_cast<std::size_t>(options.maxRegions) : candidates.size();
   // The strongest candidates are adapted batch by batch until the cap is reached; a
-  // batch is shared over threads, each candidate writing its own slot.
-  std::vector<Candidate> kept;
-  std::vector<AffineShape> shapes;
-  std::vector<Candidate> batch(adaptation_batch);
-  std::vector<AffineShape> batchShapes(adaptation_batch);
+  // batch is shared over threads, each candidate writing its own slot. Adaptation keeps
+  // centres and scales, so the records keep the candidates' order.
+  std::size_t kept = 0;
+  std::vector<AffineShape> shapes(adaptation_batch);
   std::vector<char> accepted(adaptation_batch);
-  for (std::size_t start = 0; start < candidates.size() && kept.size() < cap;
-       start += adaptation_batch) {
+  for (std::size_t start = 0; start < candidates.size() && kept < cap; start += adaptation_batch) {
     const std::size_t count = std::min(adaptation_batch, candidates.size() - start);
     runParallelTasks(affine ? threads : 1, count, [&](std::size_t t) {
-      Candidate c = candidates[start + t];
-      AffineShape shape;
-      bool ok = true;
-      if (affine) ok = adaptAffineShape(space, c.point.x, c.point.y, c.point.sigma, shape);
-      ok = ok && insideImage(c.point.x, c.point.y, c.point.sigma, shape, width, height);
-      batch[t] = c;
-      batchShapes[t] = shape;
+      const ScalePoint& p = candidates[start + t].point;
+      shapes[t] = AffineShape{};
+      bool ok = !affine || adaptAffineShape(space, p.x, p.y, p.sigma, shapes[t]);
+      ok = ok && insideImage(p.x, p.y, p.sigma, shapes[t], width, height);
       accepted[t] = ok ? 1 : 0;
     });
-    for (std::size_t t = 0; t < count && kept.size() < cap; ++t) {
+    for (std::size_t t = 0; t < count && kept < cap; ++t) {
       if (!accepted[t]) continue;
-      kept.push_back(batch[t]);
-      shapes.push_back(batchShapes[t]);
+      const Candidate& c = candidates[start + t];
+      regions.push_back(makeRecord(c.point.x, c.point.y, options.radius * c.point.sigma, shapes[t],
+                                   c.kind, c.point.sign));
+      ++kept;
     }
-  }
-  // Candidates were ordered before adaptation; ties that only the shape tells apart
-  // are ordered by it.
-  std::vector<std::size_t> order(kept.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (strongerFirst(kept[a], kept[b])) return true;
-    if (strongerFirst(kept[b], kept[a])) return false;
-    return std::make_tuple(shapes[a].a11, shapes[a].a12, shapes[a].a22) <
-           std::make_tuple(shapes[b].a11, shapes[b].a12, shapes[b].a22);
-  });
-  for (std::size_t i : order) {
-    const Candidate& c = kept[i];
-    regions.push_back(makeRecord(c.point.x, c.point.y, options.radius * c.point.sigma, shapes[i],
-                                 c.kind, c.point.sign));
   }
   return true;
 }

@@ -3,7 +3,7 @@
 // region file. One entry point dispatches on the detector's name:
 //   hessian-affine   Hessian-Laplace points with affine shape adaptation (ellipses)
 //   harris-affine    Harris-Laplace points with affine shape adaptation (ellipses)
-//   harris-hessian   the union of the two
+//   harris-hessian   the union of the two (a place both measures find gives two records)
 //   hessian-laplace  Hessian-Laplace points (circles)
 //   harris-laplace   Harris-Laplace points (circles)
 //   dog              difference-of-Gaussians extrema (circles)
