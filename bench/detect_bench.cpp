@@ -12,7 +12,8 @@
 namespace {
 
 regdesc::ImageContent& astronaut() {
-  static regdesc::ImageContent image((std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png").c_str());
+  static regdesc::ImageContent image(
+      (std::string(REGDESC_SOURCE_DIR) + "/examples/astronaut.png").c_str());
   return image;
 }
 
@@ -20,7 +21,8 @@ void BM_ScaleSpace(benchmark::State& state) {
   regdesc::ImageContent grey(astronaut().height, astronaut().width, "float");
   grey.set(&astronaut());  // colour to grey as floats
   for (auto _ : state) {
-    const regdesc::ScaleSpace space = regdesc::buildScaleSpace(grey, static_cast<int>(state.range(0)));
+    const regdesc::ScaleSpace space =
+        regdesc::buildScaleSpace(grey, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(space.octaves.data());
   }
 }
@@ -40,11 +42,26 @@ void BM_Detect(benchmark::State& state, const char* name) {
   }
   state.counters["regions"] = static_cast<double>(count);
 }
-BENCHMARK_CAPTURE(BM_Detect, hessian_affine, "hessian-affine")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Detect, harris_affine, "harris-affine")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Detect, harris_hessian, "harris-hessian")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Detect, hessian_laplace, "hessian-laplace")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Detect, harris_laplace, "harris-laplace")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, hessian_affine, "hessian-affine")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, harris_affine, "harris-affine")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, harris_hessian, "harris-hessian")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, hessian_laplace, "hessian-laplace")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Detect, harris_laplace, "harris-laplace")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, dog, "dog")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Detect, dense, "dense")->Arg(1)->Unit(benchmark::kMillisecond);
 

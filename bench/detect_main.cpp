@@ -20,15 +20,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--detector" && hasValue) options.name = argv[++i];
-    else if (a == "--threads" && hasValue) options.threads = std::atoi(argv[++i]);
-    else if (a == "--threshold" && hasValue) options.threshold = std::strtof(argv[++i], nullptr);
-    else if (a == "--max" && hasValue) options.maxRegions = std::atoi(argv[++i]);
-    else if (a == "--k" && hasValue) options.radius = std::strtof(argv[++i], nullptr);
-    else if (a == "--full") format = 0;
-    else if (a == "--upsample") options.upsample = true;
-    else if (image.empty()) image = a;
-    else if (out.empty()) out = a;
+    if (a == "--detector" && hasValue)
+      options.name = argv[++i];
+    else if (a == "--threads" && hasValue)
+      options.threads = std::atoi(argv[++i]);
+    else if (a == "--threshold" && hasValue)
+      options.threshold = std::strtof(argv[++i], nullptr);
+    else if (a == "--max" && hasValue)
+      options.maxRegions = std::atoi(argv[++i]);
+    else if (a == "--k" && hasValue)
+      options.radius = std::strtof(argv[++i], nullptr);
+    else if (a == "--full")
+      format = 0;
+    else if (a == "--upsample")
+      options.upsample = true;
+    else if (image.empty())
+      image = a;
+    else if (out.empty())
+      out = a;
     else {
       std::cerr << "unexpected argument " << a << "\n";
       return 1;

@@ -73,9 +73,12 @@ struct Homography {
 // Rotation by `degrees` and zoom about the image centre, then a mild perspective.
 Homography makeWarp(const std::string& name, int width, int height) {
   double degrees = 20, zoom = 1.2, tilt = 0.0002;
-  if (name == "rotate") zoom = 1, tilt = 0;
-  else if (name == "zoom") degrees = 0, zoom = 1.5, tilt = 0;
-  else if (name == "tilt") degrees = 10, zoom = 1.1, tilt = 0.0006;
+  if (name == "rotate")
+    zoom = 1, tilt = 0;
+  else if (name == "zoom")
+    degrees = 0, zoom = 1.5, tilt = 0;
+  else if (name == "tilt")
+    degrees = 10, zoom = 1.1, tilt = 0.0006;
   const double c = std::cos(degrees * 3.14159265358979 / 180) * zoom;
   const double s = std::sin(degrees * 3.14159265358979 / 180) * zoom;
   const double cx = width / 2.0, cy = height / 2.0;
@@ -93,10 +96,9 @@ void warpImage(ImageContent& source, const Homography& hm, ImageContent& out) {
     for (unsigned c = 0; c < out.width; ++c) {
       double x, y;
       inv.apply(c, r, x, y);
-      out.floatGray[r][c] =
-          (x < 0 || y < 0 || x > source.width - 1 || y > source.height - 1)
-              ? 0.0f
-              : source.getValue(static_cast<float>(x), static_cast<float>(y));
+      out.floatGray[r][c] = (x < 0 || y < 0 || x > source.width - 1 || y > source.height - 1)
+                                ? 0.0f
+                                : source.getValue(static_cast<float>(x), static_cast<float>(y));
     }
 }
 
@@ -107,8 +109,8 @@ struct Ellipse {
 
 Ellipse ellipseOf(const FeatureDescriptor& r, double k) {
   Ellipse e{r.getX(), r.getY(), 0, 0, 0};
-  regdesc::scaleShapeToEllipse(r.getScale() / k, r.getMi11(), r.getMi12(), r.getMi21(),
-                               r.getMi22(), e.a, e.b, e.c);
+  regdesc::scaleShapeToEllipse(r.getScale() / k, r.getMi11(), r.getMi12(), r.getMi21(), r.getMi22(),
+                               e.a, e.b, e.c);
   return e;
 }
 
@@ -212,7 +214,8 @@ Repeatability repeatability(const std::vector<Ellipse>& one, const std::vector<E
       const double err = overlapError(mapped[i], kept[j]);
       if (err < max_overlap_error) pairs.push_back({err, i, j});
     }
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.error < q.error; });
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Pair& p, const Pair& q) { return p.error < q.error; });
   std::vector<char> usedI(mapped.size()), usedJ(kept.size());
   Repeatability r;
   r.first = mapped.size();
@@ -234,7 +237,8 @@ std::vector<Ellipse> ellipses(const FeatureList& list, double k) {
 float threshold = std::numeric_limits<float>::quiet_NaN();
 bool upsample = false;
 
-bool detect(ImageContent& image, const std::string& name, int maxRegions, double k, FeatureList& out) {
+bool detect(ImageContent& image, const std::string& name, int maxRegions, double k,
+            FeatureList& out) {
   regdesc::DetectorOptions o;
   o.threshold = threshold;
   o.upsample = upsample;
@@ -295,8 +299,8 @@ void matching(ImageContent& one, ImageContent& two, const FeatureList& regionsOn
     const Ellipse m = mapEllipse(ellipseOf(*p, k), hm);
     if (overlaps(m, ellipseOf(*bestQ, k))) ++correct;
   }
-  std::printf("  K %.1f: %zu and %zu descriptors, %zu matches, %zu correct (%.1f %%)\n", k, a.size(),
-              b.size(), matches, correct, matches ? 100.0 * correct / matches : 0.0);
+  std::printf("  K %.1f: %zu and %zu descriptors, %zu matches, %zu correct (%.1f %%)\n", k,
+              a.size(), b.size(), matches, correct, matches ? 100.0 * correct / matches : 0.0);
   regdesc::deleteDescriptors(a);
   regdesc::deleteDescriptors(b);
 }
@@ -309,14 +313,22 @@ int main(int argc, char** argv) {
   bool describe = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--detector" && i + 1 < argc) detector = argv[++i];
-    else if (a == "--max" && i + 1 < argc) maxRegions = std::atoi(argv[++i]);
-    else if (a == "--peer" && i + 1 < argc) peer = argv[++i];
-    else if (a == "--warp" && i + 1 < argc) warpName = argv[++i];
-    else if (a == "--no-descriptors") describe = false;
-    else if (a == "--upsample") upsample = true;
-    else if (a == "--threshold" && i + 1 < argc) threshold = std::strtof(argv[++i], nullptr);
-    else imagePath = a;
+    if (a == "--detector" && i + 1 < argc)
+      detector = argv[++i];
+    else if (a == "--max" && i + 1 < argc)
+      maxRegions = std::atoi(argv[++i]);
+    else if (a == "--peer" && i + 1 < argc)
+      peer = argv[++i];
+    else if (a == "--warp" && i + 1 < argc)
+      warpName = argv[++i];
+    else if (a == "--no-descriptors")
+      describe = false;
+    else if (a == "--upsample")
+      upsample = true;
+    else if (a == "--threshold" && i + 1 < argc)
+      threshold = std::strtof(argv[++i], nullptr);
+    else
+      imagePath = a;
   }
   ImageContent one(imagePath.c_str());
   if (one.bufferType == regdesc::BUF_NONE) return 1;
@@ -328,11 +340,13 @@ int main(int argc, char** argv) {
   warpImage(one, hm, two);
 
   FeatureList r1, r2;
-  if (!detect(one, detector, maxRegions, 1, r1) || !detect(two, detector, maxRegions, 1, r2)) return 1;
+  if (!detect(one, detector, maxRegions, 1, r1) || !detect(two, detector, maxRegions, 1, r2))
+    return 1;
   const Repeatability ours = repeatability(ellipses(r1, 1), ellipses(r2, 1), hm, width, height);
   std::printf("%s, warp %s, at most %d regions\n", detector.c_str(), warpName.c_str(), maxRegions);
-  std::printf("  ours: %zu / %zu regions in the common part, %zu correspondences, repeatability %.1f %%\n",
-              ours.first, ours.second, ours.correspondences, 100 * ours.rate());
+  std::printf(
+      "  ours: %zu / %zu regions in the common part, %zu correspondences, repeatability %.1f %%\n",
+      ours.first, ours.second, ours.correspondences, 100 * ours.rate());
   if (!peer.empty()) {
     const std::string dir = "/tmp";
     const std::string i1 = dir + "/detect_rep_1.pgm", i2 = dir + "/detect_rep_2.pgm";
@@ -343,16 +357,19 @@ int main(int argc, char** argv) {
     std::string method = "vl-" + detector;
     if (detector == "dog") method = "vl-dog";
     for (int k = 0; k < 2; ++k) {
-      const std::string cmd = peer + " --method " + method + " --k 1 --max " + std::to_string(maxRegions) +
-                              " " + (k == 0 ? i1 : i2) + " " + (k == 0 ? o1 : o2) + " 2>/dev/null";
+      const std::string cmd = peer + " --method " + method + " --k 1 --max " +
+                              std::to_string(maxRegions) + " " + (k == 0 ? i1 : i2) + " " +
+                              (k == 0 ? o1 : o2) + " 2>/dev/null";
       if (std::system(cmd.c_str()) != 0) return 1;
     }
     FeatureList p1, p2;
     regdesc::loadFeatures(o1.c_str(), p1, 1);
     regdesc::loadFeatures(o2.c_str(), p2, 1);
     const Repeatability theirs = repeatability(ellipses(p1, 1), ellipses(p2, 1), hm, width, height);
-    std::printf("  peer: %zu / %zu regions in the common part, %zu correspondences, repeatability %.1f %%\n",
-                theirs.first, theirs.second, theirs.correspondences, 100 * theirs.rate());
+    std::printf(
+        "  peer: %zu / %zu regions in the common part, %zu correspondences, repeatability %.1f "
+        "%%\n",
+        theirs.first, theirs.second, theirs.correspondences, 100 * theirs.rate());
     regdesc::deleteDescriptors(p1);
     regdesc::deleteDescriptors(p2);
   }

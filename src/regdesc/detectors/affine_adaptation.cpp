@@ -28,7 +28,7 @@ constexpr int max_sampled_side = patch_side + 2 * max_blur_margin;
 
 // Gaussian window of the integration scale over the patch's interior samples.
 const std::array<float, patch_side * patch_side>& windowWeights() {
-  static const std::array<float, patch_side * patch_side> weights = [] {
+  static const std::array<float, patch_side* patch_side> weights = [] {
     std::array<float, patch_side * patch_side> w{};
     const double s = integration_scale / patch_spacing;
     for (int r = 0; r < patch_side; ++r)
@@ -120,8 +120,8 @@ using BlurKernel = std::array<float, 2 * max_blur_margin + 1>;
 
 // Correlates `count` samples of `line` (stride apart) with the kernel reaching `margin`
 // samples; out (outStride apart) receives the count - 2 margin central results.
-void smoothLine(const float* line, int stride, int count, const BlurKernel& kernel,
-                int margin, float* out, int outStride) {
+void smoothLine(const float* line, int stride, int count, const BlurKernel& kernel, int margin,
+                float* out, int outStride) {
   for (int i = margin; i < count - margin; ++i) {
     float sum = 0;
     for (int k = -margin; k <= margin; ++k) sum += kernel[k + margin] * line[(i + k) * stride];
@@ -143,7 +143,7 @@ BlurKernel gaussianKernel(double t, int margin) {
 // The patch of a region in its current frame: (patch_side)^2 samples along U's
 // eigenvectors, smoothed to the differentiation scale in the normalised frame.
 struct Frame {
-  SymmetricEigen u;  // of U
+  SymmetricEigen u;           // of U
   double stretch1, stretch2;  // image pixels per patch sample along e1 and e2
 };
 
@@ -220,7 +220,7 @@ void gradientProducts(const float* patch, GradientProducts& g) {
 
 // Second-moment matrix: the gradient products under the integration window.
 void secondMoment(const GradientProducts& g, double& mxx, double& mxy, double& myy) {
-  const std::array<float, patch_side * patch_side>& weights = windowWeights();
+  const std::array<float, patch_side* patch_side>& weights = windowWeights();
   mxx = mxy = myy = 0;
   for (int i = 0; i < patch_side * patch_side; ++i) {
     mxx += weights[i] * g.xx[i];
@@ -262,13 +262,15 @@ bool adaptAffineShape(const ScaleSpace& space, float x, float y, float sigma, Af
     // ellipse, (U U^T)^(1/2), again of determinant 1.
     const double detRoot = std::sqrt(me.l1 * me.l2);
     double n11, n12, n22;
-    symmetricFunction(mxx / detRoot, mxy / detRoot, myy / detRoot,
-                      [](double l) { return 1.0 / std::sqrt(l); }, n11, n12, n22);
+    symmetricFunction(
+        mxx / detRoot, mxy / detRoot, myy / detRoot, [](double l) { return 1.0 / std::sqrt(l); },
+        n11, n12, n22);
     const double p11 = u11 * n11 + u12 * n12, p12 = u11 * n12 + u12 * n22;
     const double p21 = u12 * n11 + u22 * n12, p22 = u12 * n12 + u22 * n22;
     const double q11 = p11 * p11 + p12 * p12, q12 = p11 * p21 + p12 * p22,
                  q22 = p21 * p21 + p22 * p22;
-    symmetricFunction(q11, q12, q22, [](double l) { return std::sqrt(l); }, u11, u12, u22);
+    symmetricFunction(
+        q11, q12, q22, [](double l) { return std::sqrt(l); }, u11, u12, u22);
     const double det = u11 * u22 - u12 * u12;
     if (!(det > 0)) return false;
     const double scale = 1.0 / std::sqrt(det);

@@ -28,18 +28,27 @@ constexpr float default_dog_threshold = 3.0f;
 // Points adapted side by side before the cap on regions is checked again.
 constexpr std::size_t adaptation_batch = 256;
 
-enum class Detector { hessian_affine, harris_affine, harris_hessian, hessian_laplace, harris_laplace,
-                      dog, dense };
+enum class Detector {
+  hessian_affine,
+  harris_affine,
+  harris_hessian,
+  hessian_laplace,
+  harris_laplace,
+  dog,
+  dense
+};
 
 struct DetectorEntry {
   const char* name;
   Detector detector;
 };
-constexpr DetectorEntry detector_table[] = {
-    {"hessian-affine", Detector::hessian_affine}, {"harris-affine", Detector::harris_affine},
-    {"harris-hessian", Detector::harris_hessian}, {"hessian-laplace", Detector::hessian_laplace},
-    {"harris-laplace", Detector::harris_laplace}, {"dog", Detector::dog},
-    {"dense", Detector::dense}};
+constexpr DetectorEntry detector_table[] = {{"hessian-affine", Detector::hessian_affine},
+                                            {"harris-affine", Detector::harris_affine},
+                                            {"harris-hessian", Detector::harris_hessian},
+                                            {"hessian-laplace", Detector::hessian_laplace},
+                                            {"harris-laplace", Detector::harris_laplace},
+                                            {"dog", Detector::dog},
+                                            {"dense", Detector::dense}};
 
 bool findDetector(const std::string& name, Detector& detector) {
   for (const DetectorEntry& e : detector_table)
@@ -100,9 +109,9 @@ bool greyImage(const ImageContent& image, ImageContent& grey, std::string& error
       break;
     case BUF_3FLOAT:
       for (unsigned i = 0; i < n; ++i)
-        out[i] = static_cast<float>(
-            (static_cast<double>(image.floatRed[0][i]) + image.floatGreen[0][i] + image.floatBlue[0][i]) /
-            3.0);
+        out[i] = static_cast<float>((static_cast<double>(image.floatRed[0][i]) +
+                                     image.floatGreen[0][i] + image.floatBlue[0][i]) /
+                                    3.0);
       break;
     default:
       break;
@@ -261,7 +270,8 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
       break;
     case Detector::harris_hessian: {
       affine = true;
-      const float harrisThreshold = threshold / default_hessian_threshold * default_harris_threshold;
+      const float harrisThreshold =
+          threshold / default_hessian_threshold * default_harris_threshold;
       collect(InterestMeasure::hessian, threshold, region_kind_harris_hessian);
       collect(InterestMeasure::harris, harrisThreshold, region_kind_harris_hessian);
       break;

@@ -39,8 +39,10 @@ struct Axes {
 Axes ellipseAxes(const FeatureDescriptor& r) {
   // A is symmetric: its eigenvalues are the semi-axes over s.
   const double m11 = r.getMi11(), m12 = r.getMi12(), m22 = r.getMi22();
-  const double half = 0.5 * (m11 + m22), d = std::sqrt(0.25 * (m11 - m22) * (m11 - m22) + m12 * m12);
-  Axes axes{r.getScale() * (half + d), r.getScale() * (half - d), 0.5 * std::atan2(2 * m12, m11 - m22)};
+  const double half = 0.5 * (m11 + m22),
+               d = std::sqrt(0.25 * (m11 - m22) * (m11 - m22) + m12 * m12);
+  Axes axes{r.getScale() * (half + d), r.getScale() * (half - d),
+            0.5 * std::atan2(2 * m12, m11 - m22)};
   return axes;
 }
 
@@ -107,7 +109,8 @@ TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
     bool upsample;
     bool foundAtScale;
   };
-  const Case cases[] = {{1.2, false, false}, {1.2, true, true}, {6.0, false, true}, {6.0, true, true}};
+  const Case cases[] = {
+      {1.2, false, false}, {1.2, true, true}, {6.0, false, true}, {6.0, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("sigma " + std::to_string(c.sigma) + (c.upsample ? " upsampled" : ""));
     ImageContent image;
@@ -157,7 +160,8 @@ TEST(DetectRegions, ElongatedBlobGivesEllipseOfItsShape) {
       if (want.a / want.b > 1.1) {
         EXPECT_LT(angleDifference(got.angle, want.angle), 5 * pi / 180);
       }
-      EXPECT_NEAR(std::sqrt(got.a * got.b), std::sqrt(want.a * want.b), 0.15 * std::sqrt(want.a * want.b));
+      EXPECT_NEAR(std::sqrt(got.a * got.b), std::sqrt(want.a * want.b),
+                  0.15 * std::sqrt(want.a * want.b));
     }
   }
 }
@@ -168,8 +172,8 @@ TEST(DetectRegions, ElongatedBlobGivesEllipseOfItsShape) {
 // 15 %, direction within 8 degrees, mean axis within 15 %).
 TEST(DetectRegions, AffineMappedPatternGivesMappedRegions) {
   const std::vector<Blob> pattern = {
-      test::roundBlob(50, 50, 4, 120),         test::ellipticalBlob(110, 55, 7, 4, 0.5, -100),
-      test::roundBlob(70, 110, 6, -110),       test::ellipticalBlob(130, 120, 5, 3, -1.0, 130),
+      test::roundBlob(50, 50, 4, 120), test::ellipticalBlob(110, 55, 7, 4, 0.5, -100),
+      test::roundBlob(70, 110, 6, -110), test::ellipticalBlob(130, 120, 5, 3, -1.0, 130),
       test::roundBlob(160, 70, 3, 100)};
   // Rotation by 25 degrees of diag(1.3, 0.9), then a shear of 0.2.
   const double angle = 25 * pi / 180, c = std::cos(angle), s = std::sin(angle);
@@ -191,8 +195,12 @@ TEST(DetectRegions, AffineMappedPatternGivesMappedRegions) {
     // The region as a blob of covariance (s A)^2, mapped.
     const double s = r->getScale();
     const double a11 = r->getMi11(), a12 = r->getMi12(), a22 = r->getMi22();
-    const Blob asBlob{r->getX(), r->getY(), s * s * (a11 * a11 + a12 * a12),
-                      s * s * (a11 * a12 + a12 * a22), s * s * (a12 * a12 + a22 * a22), 1};
+    const Blob asBlob{r->getX(),
+                      r->getY(),
+                      s * s * (a11 * a11 + a12 * a12),
+                      s * s * (a11 * a12 + a12 * a22),
+                      s * s * (a12 * a12 + a22 * a22),
+                      1};
     const Blob want = test::mapBlob(asBlob, m, tx, ty);
     SCOPED_TRACE("region at " + std::to_string(r->getX()) + " " + std::to_string(r->getY()));
     const FeatureDescriptor* match = nullptr;
@@ -232,7 +240,8 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
   // An even side leaves its last column or row unsampled: cleared here.
   ImageContent warped(340, 460, "float", 0.0f);
   warped.interpolate(&colour, colour.width / 2.0f, colour.height / 2.0f, static_cast<float>(sm[0]),
-                     static_cast<float>(sm[1]), static_cast<float>(sm[2]), static_cast<float>(sm[3]));
+                     static_cast<float>(sm[1]), static_cast<float>(sm[2]),
+                     static_cast<float>(sm[3]));
   const double det = sm[0] * sm[3] - sm[1] * sm[2];
   const double m[4] = {sm[3] / det, -sm[1] / det, -sm[2] / det, sm[0] / det};
   const double hx = (warped.width - 1) / 2, hy = (warped.height - 1) / 2;  // integer halves
@@ -253,7 +262,8 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
       const test::EllipseRegion e = test::mapRegion(regionEllipse(*r), m, tx, ty);
       const double d = e.a * e.c - e.b * e.b;
       const double ex = std::sqrt(e.c / d), ey = std::sqrt(e.a / d);
-      if (e.x - ex < 0 || e.y - ey < 0 || e.x + ex > warped.width - 1 || e.y + ey > warped.height - 1)
+      if (e.x - ex < 0 || e.y - ey < 0 || e.x + ex > warped.width - 1 ||
+          e.y + ey > warped.height - 1)
         continue;
       ++inside;
       for (const FeatureDescriptor* q : two.list) {
@@ -276,7 +286,9 @@ TEST(DetectRegions, FlatAndRampImagesGiveNoRegion) {
     const char* name;
     float base, dx, dy;
   };
-  const Case cases[] = {{"flat", 100, 0, 0}, {"ramp_x", 10, 1.5f, 0}, {"ramp_y", 20, 0, 1.2f},
+  const Case cases[] = {{"flat", 100, 0, 0},
+                        {"ramp_x", 10, 1.5f, 0},
+                        {"ramp_y", 20, 0, 1.2f},
                         {"ramp_diagonal", 0, 0.7f, 0.9f}};
   for (const Case& c : cases) {
     ImageContent image(96, 120, "float");
@@ -304,12 +316,11 @@ TEST(DetectRegions, DenseGridCountsAndPlacesCircles) {
     std::size_t expected;
     float firstX, firstY;
   };
-  const Case cases[] = {
-      {"exact_fit", 64, 32, 8, {2}, 0, 8 * 4, 3.5f, 3.5f},
-      {"two_scales", 64, 32, 8, {4, 2}, 0, 8 * 4 * 2, 3.5f, 3.5f},
-      {"ragged", 70, 35, 8, {2}, 0, 8 * 4, 6.5f, 5.0f},
-      {"step_above_side", 10, 40, 16, {2}, 0, 0, 0, 0},
-      {"capped", 64, 32, 8, {2, 3}, 5, 5, 3.5f, 3.5f}};
+  const Case cases[] = {{"exact_fit", 64, 32, 8, {2}, 0, 8 * 4, 3.5f, 3.5f},
+                        {"two_scales", 64, 32, 8, {4, 2}, 0, 8 * 4 * 2, 3.5f, 3.5f},
+                        {"ragged", 70, 35, 8, {2}, 0, 8 * 4, 6.5f, 5.0f},
+                        {"step_above_side", 10, 40, 16, {2}, 0, 0, 0, 0},
+                        {"capped", 64, 32, 8, {2, 3}, 5, 5, 3.5f, 3.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageContent image(c.height, c.width, "float", 7.0f);
@@ -343,7 +354,8 @@ TEST(DetectRegions, DenseGridCountsAndPlacesCircles) {
 // Every slot of every record, in order.
 std::vector<float> allSlots(const FeatureList& list) {
   std::vector<float> slots;
-  for (const FeatureDescriptor* r : list) slots.insert(slots.end(), r->par, r->par + feature_slot_count);
+  for (const FeatureDescriptor* r : list)
+    slots.insert(slots.end(), r->par, r->par + feature_slot_count);
   return slots;
 }
 
@@ -487,22 +499,18 @@ TEST(DetectRegions, BadOptionsAndImagesGiveErrorsAndNoRecords) {
        "detector threshold"},
       {"negative_cap", &good, with([](DetectorOptions& o) { o.maxRegions = -1; }),
        "maximum region count"},
-      {"negative_threads", &good, with([](DetectorOptions& o) { o.threads = -2; }),
-       "thread count"},
-      {"dense_zero_step", &good,
-       with([](DetectorOptions& o) {
+      {"negative_threads", &good, with([](DetectorOptions& o) { o.threads = -2; }), "thread count"},
+      {"dense_zero_step", &good, with([](DetectorOptions& o) {
          o.name = "dense";
          o.denseStep = 0;
        }),
        "dense step"},
-      {"dense_no_scale", &good,
-       with([](DetectorOptions& o) {
+      {"dense_no_scale", &good, with([](DetectorOptions& o) {
          o.name = "dense";
          o.denseScales.clear();
        }),
        "dense grid needs at least one scale"},
-      {"dense_negative_scale", &good,
-       with([](DetectorOptions& o) {
+      {"dense_negative_scale", &good, with([](DetectorOptions& o) {
          o.name = "dense";
          o.denseScales = {2, -1};
        }),

@@ -25,7 +25,11 @@ inline Blob roundBlob(double x, double y, double sigma, double amplitude) {
 // A blob of semi-axes a (along angle, radians from the x axis) and b.
 inline Blob ellipticalBlob(double x, double y, double a, double b, double angle, double amplitude) {
   const double c = std::cos(angle), s = std::sin(angle);
-  return {x, y, a * a * c * c + b * b * s * s, (a * a - b * b) * c * s, a * a * s * s + b * b * c * c,
+  return {x,
+          y,
+          a * a * c * c + b * b * s * s,
+          (a * a - b * b) * c * s,
+          a * a * s * s + b * b * c * c,
           amplitude};
 }
 

@@ -193,8 +193,7 @@ void refineDog(const ScaleOctave& octave, const Maps& maps, int x, int y, int le
       x += mx;
       y += my;
       level += ms;
-      if (level < first_detection_level || level > last_detection_level ||
-          !insideMargin(m, x, y))
+      if (level < first_detection_level || level > last_detection_level || !insideMargin(m, x, y))
         return;
       continue;
     }
@@ -263,9 +262,8 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
         continue;
       }
       if (!(v > candidateThreshold) || !aboveBlock(v, m, x, y, true)) continue;
-      if (measure == InterestMeasure::hessian &&
-          (!aboveBlock(v, maps[level - 1], x, y, false) ||
-           !aboveBlock(v, maps[level + 1], x, y, false)))
+      if (measure == InterestMeasure::hessian && (!aboveBlock(v, maps[level - 1], x, y, false) ||
+                                                  !aboveBlock(v, maps[level + 1], x, y, false)))
         continue;
       int px = x, py = y;
       double ox, oy, value;
@@ -280,7 +278,8 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
                               ? laplacianScale(octave, px, py, hessianChoices, 3, charLevel, sign)
                               : laplacianScale(octave, px, py, harrisChoices, 1, charLevel, sign);
       if (!scaled) continue;
-      out.push_back(makePoint(octave, px + ox, py + oy, charLevel, static_cast<float>(value), sign));
+      out.push_back(
+          makePoint(octave, px + ox, py + oy, charLevel, static_cast<float>(value), sign));
     }
   }
   return out;

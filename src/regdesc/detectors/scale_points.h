@@ -18,12 +18,12 @@ enum class InterestMeasure {
 
 // A point found in the scale space, before any shape adaptation.
 struct ScalePoint {
-  float x = 0, y = 0;     // image pixels (column, row)
-  float sigma = 0;        // characteristic scale, image pixels
-  float response = 0;     // measure at the refined point (absolute value for DoG)
+  float x = 0, y = 0;  // image pixels (column, row)
+  float sigma = 0;     // characteristic scale, image pixels
+  float response = 0;  // measure at the refined point (absolute value for DoG)
   int octave = 0;
-  float level = 0;        // level of the characteristic scale, with its fraction
-  int sign = 1;           // +1 for a bright blob (negative Laplacian), -1 for a dark one
+  float level = 0;  // level of the characteristic scale, with its fraction
+  int sign = 1;     // +1 for a bright blob (negative Laplacian), -1 for a dark one
 };
 
 // Largest ratio of principal curvatures that a difference-of-Gaussians point may have

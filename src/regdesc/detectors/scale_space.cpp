@@ -30,7 +30,8 @@ void subsample(const ScalePlane& source, ScalePlane& target) {
 
 // Extra blur that takes a plane of blur `from` to blur `to` (both in its pixels).
 float blurIncrement(float from, float to) {
-  return std::sqrt(static_cast<float>(static_cast<double>(to) * to - static_cast<double>(from) * from));
+  return std::sqrt(
+      static_cast<float>(static_cast<double>(to) * to - static_cast<double>(from) * from));
 }
 
 }  // namespace

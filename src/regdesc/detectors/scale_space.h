@@ -29,7 +29,8 @@ struct ScalePlane {
 
   ScalePlane() = default;
   ScalePlane(int w, int h)
-      : width(w), height(h),
+      : width(w),
+        height(h),
         image(std::make_unique<ImageContent>(static_cast<unsigned>(h), static_cast<unsigned>(w),
                                              "float")) {}
   const float* row(int r) const { return image->floatGray[r]; }

@@ -17,11 +17,10 @@ TEST(BuildScaleSpace, OctaveSizesAndSteps) {
     std::vector<std::pair<int, int>> sizes;
     float firstStep;
   };
-  const Case cases[] = {
-      {"plain", 100, 40, false, {{100, 40}, {50, 20}}, 1.0f},
-      {"odd", 65, 33, false, {{65, 33}, {33, 17}}, 1.0f},
-      {"enlarged", 100, 40, true, {{199, 79}, {100, 40}, {50, 20}}, 0.5f},
-      {"too_small", 15, 200, false, {}, 1.0f}};
+  const Case cases[] = {{"plain", 100, 40, false, {{100, 40}, {50, 20}}, 1.0f},
+                        {"odd", 65, 33, false, {{65, 33}, {33, 17}}, 1.0f},
+                        {"enlarged", 100, 40, true, {{199, 79}, {100, 40}, {50, 20}}, 0.5f},
+                        {"too_small", 15, 200, false, {}, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageContent image(c.height, c.width, "float", 10.0f);
