@@ -74,7 +74,7 @@ bool run(int argc, char** argv) {
   // Nearest-neighbour matches with descriptors, else the repeatability's pairs.
   std::vector<RegionMatch> matches;
   if (result.hasDescriptors) {
-    for (const DescriptorMatch& m : result.nearestNeighbours)
+    for (const NearestNeighbourMatch& m : result.nearestNeighbours)
       matches.push_back({m.index1, m.index2});
   } else {
     for (const RegionPair& p : result.correspondences) matches.push_back({p.index1, p.index2});

@@ -217,8 +217,8 @@ TEST(DetectRegions, AffineMappedPatternGivesMappedRegions) {
   }
 }
 
-test::EllipseRegion regionEllipse(const FeatureDescriptor& r) {
-  test::EllipseRegion e{r.getX(), r.getY(), 0, 0, 0};
+test::TestEllipse regionEllipse(const FeatureDescriptor& r) {
+  test::TestEllipse e{r.getX(), r.getY(), 0, 0, 0};
   scaleShapeToEllipse(r.getScale(), r.getMi11(), r.getMi12(), r.getMi21(), r.getMi22(), e.a, e.b,
                       e.c);
   return e;
@@ -259,7 +259,7 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
     ASSERT_TRUE(detectRegions(warped, optionsFor(c.detector), two.list, error)) << error;
     std::size_t inside = 0, found = 0;
     for (const FeatureDescriptor* r : one.list) {
-      const test::EllipseRegion e = test::mapRegion(regionEllipse(*r), m, tx, ty);
+      const test::TestEllipse e = test::mapRegion(regionEllipse(*r), m, tx, ty);
       const double d = e.a * e.c - e.b * e.b;
       const double ex = std::sqrt(e.c / d), ey = std::sqrt(e.a / d);
       if (e.x - ex < 0 || e.y - ey < 0 || e.x + ex > warped.width - 1 ||

@@ -65,12 +65,12 @@ inline void renderBlobs(ImageContent& image, unsigned width, unsigned height, do
 }
 
 // A region as its centre and ellipse matrix [a b; b c] (points d with d^T E d = 1).
-struct EllipseRegion {
+struct TestEllipse {
   double x, y, a, b, c;
 };
 
 // The region seen through p -> M p + t: E becomes M^-T E M^-1.
-inline EllipseRegion mapRegion(const EllipseRegion& e, const double m[4], double tx, double ty) {
+inline TestEllipse mapRegion(const TestEllipse& e, const double m[4], double tx, double ty) {
   const double det = m[0] * m[3] - m[1] * m[2];
   const double i11 = m[3] / det, i12 = -m[1] / det, i21 = -m[2] / det, i22 = m[0] / det;
   const double t11 = e.a * i11 + e.b * i21, t12 = e.a * i12 + e.b * i22;
@@ -82,8 +82,8 @@ inline EllipseRegion mapRegion(const EllipseRegion& e, const double m[4], double
 // Overlap error 1 - |A n B| / |A u B| of two regions, counted on a 64 x 64 grid over
 // the union's box. It does not change when both are scaled alike (as the usual
 // normalisation of A to radius 30 does).
-inline double overlapError(const EllipseRegion& a, const EllipseRegion& b) {
-  auto halfWidths = [](const EllipseRegion& e, double& ex, double& ey) {
+inline double overlapError(const TestEllipse& a, const TestEllipse& b) {
+  auto halfWidths = [](const TestEllipse& e, double& ex, double& ey) {
     const double det = e.a * e.c - e.b * e.b;
     ex = std::sqrt(e.c / det);
     ey = std::sqrt(e.a / det);

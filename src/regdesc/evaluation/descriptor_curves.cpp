@@ -128,7 +128,7 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
   // Nearest and second nearest neighbour of every row, and the histogram of all
   // distances (one per task, added afterwards: integer counts, so order is free).
   const std::size_t rows = indices1.size();
-  std::vector<DescriptorMatch> nearest(rows);
+  std::vector<NearestNeighbourMatch> nearest(rows);
   const std::size_t chunks = (rows + distance_chunk - 1) / distance_chunk;
   std::vector<std::vector<std::uint64_t>> histograms(chunks);
   runParallelTasks(threads, chunks, [&](std::size_t chunk) {
@@ -151,7 +151,7 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
           second = d;
         }
       }
-      DescriptorMatch& m = nearest[r];
+      NearestNeighbourMatch& m = nearest[r];
       m.index1 = indices1[r];
       m.index2 = bestIndex;
       m.distance = best;
@@ -163,10 +163,10 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
     }
   });
   if (indices2.empty()) nearest.clear();
-  for (DescriptorMatch& m : nearest) m.correct = isGroundTruth(groundTruth, m.index1, m.index2);
+  for (NearestNeighbourMatch& m : nearest) m.correct = isGroundTruth(groundTruth, m.index1, m.index2);
 
   std::vector<std::size_t> credited;
-  for (const DescriptorMatch& m : nearest)
+  for (const NearestNeighbourMatch& m : nearest)
     if (m.correct) credited.push_back(m.index2);
   std::sort(credited.begin(), credited.end());
   out.correctMatches =
@@ -203,7 +203,7 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
 
   std::vector<std::pair<double, bool>> distances, ratios;
   double farthest = 0;
-  for (const DescriptorMatch& m : nearest) {
+  for (const NearestNeighbourMatch& m : nearest) {
     distances.push_back({m.distance, m.correct});
     ratios.push_back({m.distanceRatio, m.correct});
     farthest = std::max(farthest, m.distance);

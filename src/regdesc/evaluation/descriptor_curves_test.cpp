@@ -45,7 +45,7 @@ TEST_F(EvaluateDescriptors, NearestNeighboursAndMatchingScore) {
   ASSERT_TRUE(result.hasDescriptors);
   EXPECT_EQ(result.groundTruthPairs, 3u);
   ASSERT_EQ(result.nearestNeighbours.size(), 3u);
-  const DescriptorMatch& m1 = result.nearestNeighbours[1];
+  const NearestNeighbourMatch& m1 = result.nearestNeighbours[1];
   EXPECT_EQ(m1.index2, 0u);
   EXPECT_FALSE(m1.correct);
   EXPECT_DOUBLE_EQ(m1.distance, std::sqrt(101.0));

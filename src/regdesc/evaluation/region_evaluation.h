@@ -43,7 +43,7 @@ struct RegionPair {
 };
 
 // A nearest-neighbour descriptor match of a common region of image 1.
-struct DescriptorMatch {
+struct NearestNeighbourMatch {
   std::size_t index1 = 0, index2 = 0;
   double distance = 0;       // Euclidean distance of the descriptors
   double distanceRatio = 0;  // to the second nearest; 0 with a single candidate
@@ -89,7 +89,7 @@ struct RegionEvaluation {
   bool hasDescriptors = false;
   int dimension = 0;
   // One per common region of image 1, in file order.
-  std::vector<DescriptorMatch> nearestNeighbours;
+  std::vector<NearestNeighbourMatch> nearestNeighbours;
   // Regions of image 2 that are the correct nearest neighbour of at least one region
   // of image 1 (each counted once, so the score cannot exceed 1).
   std::size_t correctMatches = 0;
