@@ -60,10 +60,7 @@ void appendMserFeatures(const std::vector<MserRegion>& regions, float radius, Fe
   }
 }
 
-bool writeMserFile(const char* path, const std::vector<MserRegion>& regions, float radius,
-                   std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "w"));
-  bool written = file != nullptr;
+std::string mserFileText(const std::vector<MserRegion>& regions, float radius) {
   std::string text;
   for (const bool bright : {true, false}) {
     std::size_t count = 0;
@@ -85,6 +82,14 @@ bool writeMserFile(const char* path, const std::vector<MserRegion>& regions, flo
       text += '\n';
     }
   }
+  return text;
+}
+
+bool writeMserFile(const char* path, const std::vector<MserRegion>& regions, float radius,
+                   std::string& error) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "w"));
+  bool written = file != nullptr;
+  const std::string text = mserFileText(regions, radius);
   if (written) written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   if (written) written = std::fclose(file.release()) == 0;
   if (!written) {

@@ -46,4 +46,7 @@ void appendMserFeatures(const std::vector<MserRegion>& regions, float radius, Fe
 bool writeMserFile(const char* path, const std::vector<MserRegion>& regions, float radius,
                    std::string& error);
 
+// The text writeMserFile writes.
+std::string mserFileText(const std::vector<MserRegion>& regions, float radius);
+
 }  // namespace regdesc

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <regdesc/describing/descriptor_registry.h>
+#include <regdesc/detectors/detect_regions.h>
 #include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
@@ -103,6 +104,11 @@ std::vector<std::string> descriptorNames() {
   return names;
 }
 
+float defaultDetectorRadius(const std::string& detector, bool classicRoad) {
+  if (classicRoad) return 7.5f;
+  return detector == "mser" ? default_mser_radius : 3.0f;
+}
+
 RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err) {
   RunContext context;
   context.threads = line.threads;
@@ -143,15 +149,75 @@ bool readSharedOption(const std::string& name, OptionReader& words, CommandLine&
   return true;
 }
 
+// Reads the value of option name; false with "missing value for NAME" when there is none.
+bool optionValue(OptionReader& words, const std::string& name, std::string& text, std::string& error) {
+  if (words.value(text)) return true;
+  error = "missing value for " + name;
+  return false;
+}
+
+bool readDoubleOption(const std::string& name, const std::string& text, double minimum,
+                      bool minimumAllowed, double& value, std::string& error) {
+  float narrow = 0;
+  if (!readFloatOption(name, text, static_cast<float>(minimum), minimumAllowed, narrow, error))
+    return false;
+  value = std::strtod(text.c_str(), nullptr);
+  return true;
+}
+
+// The detector options shared by detect and the describing command's one-step form.
+bool readDetectorOption(const std::string& name, OptionReader& words, CommandLine& line,
+                        std::string& error, bool& known) {
+  known = true;
+  std::string text;
+  if (name == "--upsample") {
+    line.upsample = true;
+    return true;
+  }
+  if (name == "--detector") {
+    if (!optionValue(words, name, text, error)) return false;
+    bool found = text == "mser";
+    for (const std::string& candidate : detectorNames()) found = found || candidate == text;
+    if (!found) {
+      error = "unknown detector " + text;
+      return false;
+    }
+    line.detector = text;
+    return true;
+  }
+  if (name == "--max-regions") {
+    long long value = 0;
+    if (!optionValue(words, name, text, error) || !readIntOption(name, text, 0, 1LL << 30, value, error))
+      return false;
+    line.maxRegions = static_cast<int>(value);
+    return true;
+  }
+  if (name == "--threshold") {
+    return optionValue(words, name, text, error) &&
+           readFloatOption(name, text, 0.0f, true, line.detectorThreshold, error);
+  }
+  if (name == "--radius") {
+    return optionValue(words, name, text, error) &&
+           readFloatOption(name, text, 0.0f, false, line.detectorRadius, error);
+  }
+  known = false;
+  return true;
+}
+
 bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 0);
   std::string name, text;
-  bool anyOption = false, factorGiven = false;
+  bool anyOption = false, factorGiven = false, detectorOptionGiven = false;
   while (words.nextOption(name)) {
     anyOption = true;
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
+    if (!readDetectorOption(name, words, line, error, known)) return false;
+    if (known) {
+      detectorOptionGiven = detectorOptionGiven || name != "--detector";
+      continue;
+    }
     if (name == "--batch") {
       if (!words.value(text) || text.empty()) {
         error = "missing value for " + name;
@@ -219,6 +285,15 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
   // Words after OUTPUT are a mistake (a name with a blank, a forgotten option): refused.
   if (positional.size() > static_cast<std::size_t>(classic_argument_count)) {
     error = "unexpected argument " + positional[classic_argument_count];
+    return false;
+  }
+  // Regions are detected in the one-step form: REGIONS stands as "-".
+  if (!line.detector.empty() && positional[2] != "-") {
+    error = "with --detector, REGIONS is - (the regions are detected)";
+    return false;
+  }
+  if (line.detector.empty() && detectorOptionGiven) {
+    error = "detector options need --detector";
     return false;
   }
   // An option that does not apply to the chosen road would be ignored: refused instead.
@@ -325,6 +400,204 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
   return true;
 }
 
+// detect [--detector NAME] [--max-regions N] [--threshold T] [--radius K] [--full]
+//        [--upsample] [--step S] [--scales A,B] [MSER options] [--mser-file FILE] IMAGE REGIONS
+bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
+  line.detector = "hessian-affine";
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (!readDetectorOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name == "--full") {
+      line.fullFormat = true;
+    } else if (name == "--step") {
+      if (!optionValue(words, name, text, error) ||
+          !readFloatOption(name, text, 0.0f, false, line.denseStep, error))
+        return false;
+    } else if (name == "--scales") {
+      if (!optionValue(words, name, text, error)) return false;
+      line.denseScales.clear();
+      std::size_t start = 0;
+      while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        float scale = 0;
+        if (!readFloatOption(name, text.substr(start, comma - start), 0.0f, false, scale, error)) {
+          error = "invalid value for --scales: " + text;
+          return false;
+        }
+        line.denseScales.push_back(scale);
+        start = comma + 1;
+      }
+    } else if (name == "--mser-file") {
+      if (!optionValue(words, name, text, error)) return false;
+      if (text.empty()) {
+        error = "invalid value for --mser-file: an empty file name";
+        return false;
+      }
+      line.mserFile = text;
+    } else if (name == "--angles") {
+      error = "unknown option --angles";
+      return false;
+    } else {
+      bool mserOption = false;
+      for (const std::string& candidate : mserOptionNames()) mserOption = mserOption || candidate == name;
+      if (!mserOption) {
+        error = "unknown option " + name;
+        return false;
+      }
+      if (!optionValue(words, name, text, error) || !parseMserOption(name, text, line.mser, error))
+        return false;
+      line.mserOptionGiven = true;
+    }
+  }
+  if ((line.mserOptionGiven || !line.mserFile.empty()) && line.detector != "mser") {
+    error = "MSER options need --detector mser";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 2) {
+    error = positional.size() < 2 ? "expected IMAGE REGIONS after the detect options"
+                                  : "unexpected argument " + positional[2];
+    return false;
+  }
+  line.image = positional[0];
+  line.output = positional[1];
+  return true;
+}
+
+// match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES
+bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name == "--mutual") {
+      line.mutual = true;
+    } else if (name == "--ratio") {
+      if (!optionValue(words, name, text, error) ||
+          !readDoubleOption(name, text, 0.0, false, line.ratio, error))
+        return false;
+    } else if (name == "--max-distance") {
+      if (!optionValue(words, name, text, error) ||
+          !readDoubleOption(name, text, 0.0, true, line.maxDistance, error))
+        return false;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 3) {
+    error = positional.size() < 3 ? "expected DESC1 DESC2 MATCHES after the match options"
+                                  : "unexpected argument " + positional[3];
+    return false;
+  }
+  line.regions = positional[0];
+  line.regions2 = positional[1];
+  line.output = positional[2];
+  return true;
+}
+
+// evaluate --homography H --out DIR [--descriptors DESC1 DESC2] [--overlap E]
+//          [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2
+bool parseEvaluate(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name == "--homography" || name == "--out") {
+      if (!optionValue(words, name, text, error)) return false;
+      if (text.empty()) {
+        error = "invalid value for " + name + ": an empty name";
+        return false;
+      }
+      (name == "--out" ? line.outFolder : line.homography) = text;
+    } else if (name == "--descriptors") {
+      if (!optionValue(words, name, line.descriptors1, error) ||
+          !optionValue(words, name, line.descriptors2, error))
+        return false;
+    } else if (name == "--overlap" || name == "--match-overlap") {
+      double& value = name == "--overlap" ? line.overlapThreshold : line.matchOverlap;
+      if (!optionValue(words, name, text, error) || !readDoubleOption(name, text, 0.0, false, value, error))
+        return false;
+      if (value > 1) {
+        error = "invalid value for " + name + ": " + text;
+        return false;
+      }
+    } else if (name == "--normalised-radius") {
+      if (!optionValue(words, name, text, error) ||
+          !readDoubleOption(name, text, 0.0, false, line.normalisedRadius, error))
+        return false;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (line.homography.empty() || line.outFolder.empty()) {
+    error = "evaluate needs --homography H and --out DIR";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 4) {
+    error = positional.size() < 4 ? "expected IMAGE1 REGIONS1 IMAGE2 REGIONS2 after the evaluate options"
+                                  : "unexpected argument " + positional[4];
+    return false;
+  }
+  line.image = positional[0];
+  line.regions = positional[1];
+  line.image2 = positional[2];
+  line.regions2 = positional[3];
+  return true;
+}
+
+// draw [--angles FILE] [--matches MATCHES IMAGE2 REGIONS2] [--homography H] IMAGE REGIONS PICTURE
+bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name == "--angles" || name == "--homography") {
+      if (!optionValue(words, name, text, error)) return false;
+      (name == "--angles" ? line.angles : line.homography) = text;
+    } else if (name == "--matches") {
+      if (!optionValue(words, name, line.matches, error) || !optionValue(words, name, line.image2, error) ||
+          !optionValue(words, name, line.regions2, error))
+        return false;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (!line.homography.empty() && line.matches.empty()) {
+    error = "--homography needs --matches";
+    return false;
+  }
+  if (!line.angles.empty() && !line.matches.empty()) {
+    error = "--angles draws regions, not matches";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  if (positional.size() != 3) {
+    error = positional.size() < 3 ? "expected IMAGE REGIONS PICTURE after the draw options"
+                                  : "unexpected argument " + positional[3];
+    return false;
+  }
+  line.image = positional[0];
+  line.regions = positional[1];
+  line.output = positional[2];
+  return true;
+}
+
 // True when the words ask for a command's usage: --help anywhere after the command.
 bool asksForHelp(const std::vector<std::string>& words, std::size_t first) {
   for (std::size_t k = first; k < words.size(); ++k)
@@ -355,6 +628,10 @@ bool parseCommandWords(const std::vector<std::string>& words, const std::string&
   static const Named commands[] = {
       {"edges", Command::edges, parseEdges},
       {"segments", Command::segments, parseSegments},
+      {"detect", Command::detect, parseDetect},
+      {"match", Command::match, parseMatch},
+      {"evaluate", Command::evaluate, parseEvaluate},
+      {"draw", Command::draw, parseDraw},
   };
   for (const Named& named : commands) {
     if (words.empty() || words[0] != named.word) continue;

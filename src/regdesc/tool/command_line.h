@@ -3,8 +3,11 @@
 // else is the describing command, whose options come before the angle mode.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <regdesc/detectors/mser_options.h>
 
 #include <regdesc/tool/run_context.h>
 
@@ -17,6 +20,10 @@ enum class Command {
   version,   // --version
   edges,     // edges [options] IMAGE OUTPUT
   segments,  // segments [options] IMAGE OUTPUT
+  detect,    // detect [options] IMAGE REGIONS
+  match,     // match [options] DESC1 DESC2 MATCHES
+  evaluate,  // evaluate --homography H --out DIR [options] IMAGE1 REGIONS1 IMAGE2 REGIONS2
+  draw,      // draw [options] IMAGE REGIONS PICTURE
 };
 
 // Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
@@ -59,10 +66,41 @@ struct CommandLine {
   int segmentMinSize = default_segment_min_size;        // --min-size N
   std::string labelsPicture;                            // --labels FILE.png; empty: none
 
+  // detect, and the describing command with --detector
+  std::string detector;        // --detector NAME; empty: the describing command reads REGIONS
+  int maxRegions = 0;          // --max-regions N; 0: all
+  float detectorThreshold = std::numeric_limits<float>::quiet_NaN();  // --threshold T; NaN: default
+  float detectorRadius = std::numeric_limits<float>::quiet_NaN();     // --radius K; NaN: default
+  bool upsample = false;       // --upsample
+  bool fullFormat = false;     // --full: the full-parameter region format
+  float denseStep = 8.0f;      // --step S (dense)
+  std::vector<float> denseScales = {2.0f};  // --scales A,B,... (dense)
+  MserOptions mser;            // --delta, --min-area, --max-area, --max-variation, --min-diversity
+  std::string mserFile;        // --mser-file FILE
+  bool mserOptionGiven = false;
+  // match
+  double ratio = 0;            // --ratio R; 0: no ratio test
+  bool mutual = false;         // --mutual
+  double maxDistance = -1;     // --max-distance D; negative: no distance test
+  // evaluate and draw
+  std::string homography;      // --homography H
+  std::string descriptors1, descriptors2;  // evaluate --descriptors DESC1 DESC2
+  std::string outFolder;       // evaluate --out DIR
+  double overlapThreshold = 0.4;   // --overlap E
+  double matchOverlap = 0.5;       // --match-overlap E
+  double normalisedRadius = 30;    // --normalised-radius R
+  std::string matches;             // draw --matches MATCHES IMAGE2 REGIONS2
+  std::string image2, regions2;
+
   // Positional arguments shared by the commands.
   std::string image;
   std::string output;
 };
+
+// The radius K a detector's regions get without --radius: 3 times the characteristic
+// scale (1 for mser: the moment ellipse itself); in the describing command's one-step
+// form, 7.5 for the classic road, whose circles describe best at that size.
+float defaultDetectorRadius(const std::string& detector, bool classicRoad);
 
 // The names --descriptor accepts, in the order the usage text lists them (the
 // descriptor registry's names).

@@ -8,11 +8,13 @@
 #include <memory>
 
 #include <regdesc/features/descriptor_lines.h>
+#include <regdesc/features/ellipse.h>
 #include <regdesc/features/region_file.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/ordered_groups.h>
 #include <regdesc/support/parallel_tasks.h>
 #include <regdesc/support/regular_file.h>
+#include <regdesc/tool/detect_command.h>
 #include <regdesc/tool/image_input.h>
 #include <regdesc/tool/output_files.h>
 
@@ -122,6 +124,22 @@ std::string angleFileName(const CommandLine& line) {
   return line.output + ".angle";
 }
 
+// A detected record as the region the describing loop takes: its centre, scale and shape,
+// and the ellipse they make.
+RegionEllipse recordRegion(const FeatureDescriptor& record) {
+  RegionEllipse region;
+  region.x = record.getX();
+  region.y = record.getY();
+  region.s = record.getScale();
+  region.m11 = record.getMi11();
+  region.m12 = record.getMi12();
+  region.m21 = record.getMi21();
+  region.m22 = record.getMi22();
+  scaleShapeToEllipse(region.s, region.m11, region.m12, region.m21, region.m22, region.a, region.b,
+                      region.c);
+  return region;
+}
+
 }  // namespace
 
 int runDescribeCommand(const CommandLine& line, RunContext& context, StageTimings* timings) {
@@ -137,10 +155,23 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
   console << line.regions << "\n";
   std::vector<RegionEllipse> regions;
   std::string error;
-  if (!readRegionFile(line.regions.c_str(), regions, console, error)) return context.error(error);
+  std::unique_ptr<ImageContent> picture;
+  if (line.detector.empty()) {
+    if (!readRegionFile(line.regions.c_str(), regions, console, error)) return context.error(error);
+  } else {
+    // The one-step form: the regions are detected on the image itself.
+    picture = readImage(line.image, context.maxPixels, error);
+    if (picture == nullptr) return context.error(error);
+    FeatureList detected;
+    const bool found = detectForCommand(*picture, line, descriptor->road == DescriptorRoad::classic,
+                                        resolveThreads(context.threads), detected, error);
+    for (const FeatureDescriptor* record : detected) regions.push_back(recordRegion(*record));
+    deleteDescriptors(detected);
+    if (!found) return context.error(error + ": " + line.image);
+  }
   console << regions.size() << "\n";
 
-  std::unique_ptr<ImageContent> picture = readImage(line.image, context.maxPixels, error);
+  if (picture == nullptr) picture = readImage(line.image, context.maxPixels, error);
   if (picture == nullptr) return context.error(error);
   if (timings != nullptr) timings->load += processSeconds() - started;
 

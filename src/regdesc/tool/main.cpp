@@ -7,7 +7,11 @@
 #include <regdesc/tool/batch_command.h>
 #include <regdesc/tool/command_line.h>
 #include <regdesc/tool/describe_command.h>
+#include <regdesc/tool/detect_command.h>
+#include <regdesc/tool/draw_command.h>
 #include <regdesc/tool/edges_command.h>
+#include <regdesc/tool/evaluate_command.h>
+#include <regdesc/tool/match_command.h>
 #include <regdesc/tool/segments_command.h>
 #include <regdesc/tool/usage.h>
 
@@ -27,6 +31,14 @@ int run(const regdesc::CommandLine& line) {
       return regdesc::runEdgesCommand(line, context);
     case Command::segments:
       return regdesc::runSegmentsCommand(line, context);
+    case Command::detect:
+      return regdesc::runDetectCommand(line, context);
+    case Command::match:
+      return regdesc::runMatchCommand(line, context);
+    case Command::evaluate:
+      return regdesc::runEvaluateCommand(line, context);
+    case Command::draw:
+      return regdesc::runDrawCommand(line, context);
     case Command::batch:
       return regdesc::runBatchCommand(line, context);
     case Command::describe:

@@ -61,6 +61,49 @@ void segmentsUsage(std::ostream& out, const char* programName) {
       << "      --angles FILE   the angle file (default OUTPUT.angle)\n";
 }
 
+void detectUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " detect [OPTIONS] IMAGE REGIONS\n"
+      << "      the regions of IMAGE, found by a detector, as a region file (common format)\n"
+      << "      --detector NAME     hessian-affine (default), harris-affine, harris-hessian,\n"
+      << "                          hessian-laplace, harris-laplace, dog, dense, mser\n"
+      << "      --max-regions N     keep the N strongest (default: all)\n"
+      << "      --threshold T       smallest response (default: the detector's own)\n"
+      << "      --radius K          ellipse of K times the characteristic scale (default 3;\n"
+      << "                          mser 1: the region's own moment ellipse)\n"
+      << "      --upsample          also detect on the image enlarged twice (small regions)\n"
+      << "      --full              the full-parameter format, with the region-kind bits\n"
+      << "      --step S, --scales A,B,...   dense: grid step and scales (default 8 and 2)\n"
+      << "      --delta D, --min-area A, --max-area A, --max-variation V, --min-diversity M\n"
+      << "                          mser: stability step and bounds (areas: a fraction of the\n"
+      << "                          image when at most 1, else pixels)\n"
+      << "      --mser-file FILE    mser: also write the MSER region file\n"
+      << "  " << programName << " --detector NAME [detector options] [OPTIONS] ANGLE_MODE IMAGE - OUTPUT\n"
+      << "      detect and describe in one run (the radius defaults to 7.5 for the classic\n"
+      << "      road, 3 otherwise)\n";
+}
+
+void matchUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES\n"
+      << "      exact nearest neighbours of DESC1's descriptors in DESC2; MATCHES holds the count\n"
+      << "      and one \"index1 index2 distance second_distance\" line per match (0-based)\n";
+}
+
+void evaluateUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2]\n"
+      << "           [--overlap E] [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2\n"
+      << "      repeatability (overlap error below E, default 0.4, regions normalised to radius\n"
+      << "      R, default 30) and, with descriptors, matching score and recall / 1-precision\n"
+      << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n";
+}
+
+void drawUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " draw [--angles FILE] [--matches MATCHES IMAGE2 REGIONS2 [--homography H]]\n"
+      << "           IMAGE REGIONS PICTURE\n"
+      << "      the regions as ellipses over IMAGE (a radius at each angle of an angle file), or\n"
+      << "      the matches of two images side by side (correct ones green with H); PNG, or SVG\n"
+      << "      when PICTURE ends in .svg\n";
+}
+
 }  // namespace
 
 void printUsage(std::ostream& out, const char* programName, Command topic) {
@@ -81,6 +124,22 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
       out << "usage:\n";
       segmentsUsage(out, programName);
       return;
+    case Command::detect:
+      out << "usage:\n";
+      detectUsage(out, programName);
+      return;
+    case Command::match:
+      out << "usage:\n";
+      matchUsage(out, programName);
+      return;
+    case Command::evaluate:
+      out << "usage:\n";
+      evaluateUsage(out, programName);
+      return;
+    case Command::draw:
+      out << "usage:\n";
+      drawUsage(out, programName);
+      return;
     case Command::help:
     case Command::version:
       break;
@@ -92,6 +151,10 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   describeUsage(out, programName);
   edgesUsage(out, programName);
   segmentsUsage(out, programName);
+  detectUsage(out, programName);
+  matchUsage(out, programName);
+  evaluateUsage(out, programName);
+  drawUsage(out, programName);
   batchUsage(out, programName);
   out << "  " << programName << " --help, " << programName << " COMMAND --help\n"
       << "      this text, or the usage of one command\n"

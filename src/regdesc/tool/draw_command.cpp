@@ -1,0 +1,104 @@
+// The draw command: inputs read, the picture drawn and published.
+#include <regdesc/tool/draw_command.h>
+
+#include <fstream>
+#include <memory>
+
+#include <regdesc/drawing/match_drawing.h>
+#include <regdesc/drawing/region_drawing.h>
+#include <regdesc/evaluation/homography.h>
+#include <regdesc/evaluation/region_set.h>
+#include <regdesc/support/regular_file.h>
+#include <regdesc/support/text_number_reader.h>
+#include <regdesc/tool/image_input.h>
+#include <regdesc/tool/output_files.h>
+
+namespace regdesc {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The first number of every line of an angle file ("angle scale").
+bool readAngles(const std::string& path, std::vector<float>& angles, std::string& error) {
+  std::string text;
+  if (!isRegularFile(path.c_str()) || !TextNumberReader::loadFile(path.c_str(), text)) {
+    error = "cannot open angle file " + path;
+    return false;
+  }
+  TextNumberReader input(std::move(text));
+  float angle = 0, scale = 0;
+  while (input >> angle >> scale) angles.push_back(angle);
+  return true;
+}
+
+// The matches of a matches file: the count, then "index1 index2 distance second" lines.
+bool readMatches(const std::string& path, std::vector<RegionMatch>& matches, std::string& error) {
+  std::string text;
+  if (!isRegularFile(path.c_str()) || !TextNumberReader::loadFile(path.c_str(), text)) {
+    error = "cannot open matches file " + path;
+    return false;
+  }
+  TextNumberReader input(std::move(text));
+  int count = 0;
+  if (!(input >> count) || count < 0) {
+    error = "not a matches file (no count): " + path;
+    return false;
+  }
+  for (int k = 0; k < count; ++k) {
+    double index1 = 0, index2 = 0, distance = 0, second = 0;
+    if (!(input >> index1 >> index2 >> distance >> second) || index1 < 0 || index2 < 0) {
+      error = "matches file ends before its " + std::to_string(count) + " matches: " + path;
+      return false;
+    }
+    matches.push_back({static_cast<std::size_t>(index1), static_cast<std::size_t>(index2)});
+  }
+  return true;
+}
+
+}  // namespace
+
+int runDrawCommand(const CommandLine& line, RunContext& context) {
+  std::string error;
+  std::unique_ptr<ImageContent> image = readImage(line.image, context.maxPixels, error);
+  if (image == nullptr) return context.error(error);
+  RegionSet regions;
+  if (!readRegionFile(line.regions.c_str(), regions, error)) return context.error(error);
+  const PictureFormat format = endsWith(line.output, ".svg") ? PictureFormat::svg : PictureFormat::png;
+  Picture picture;
+  if (line.matches.empty()) {
+    std::vector<float> angles;
+    if (!line.angles.empty() && !readAngles(line.angles, angles, error)) return context.error(error);
+    RegionDrawingOptions options;
+    options.format = format;
+    if (!drawRegions(*image, regions.regions, angles, options, picture, error))
+      return context.error(error);
+  } else {
+    std::unique_ptr<ImageContent> image2 = readImage(line.image2, context.maxPixels, error);
+    if (image2 == nullptr) return context.error(error);
+    RegionSet regions2;
+    std::vector<RegionMatch> matches;
+    if (!readRegionFile(line.regions2.c_str(), regions2, error) ||
+        !readMatches(line.matches, matches, error))
+      return context.error(error);
+    Homography homography;
+    if (!line.homography.empty() && !readHomographyFile(line.homography.c_str(), homography, error))
+      return context.error(error);
+    MatchDrawingOptions options;
+    options.format = format;
+    if (!drawMatches(*image, *image2, regions.regions, regions2.regions, matches,
+                     line.homography.empty() ? nullptr : &homography, options, picture, error))
+      return context.error(error);
+  }
+  if (picture.skippedRegions > 0)
+    context.warning(std::to_string(picture.skippedRegions) + " regions could not be drawn (not proper ellipses)");
+  OutputFiles files;
+  files.add(line.output, std::move(picture.bytes));
+  std::string failed;
+  if (!files.publish(std::cout, failed)) return context.error("cannot write " + failed);
+  return 0;
+}
+
+}  // namespace regdesc

@@ -1,0 +1,85 @@
+// The evaluate command: inputs read, the evaluation, the report files published.
+#include <regdesc/tool/evaluate_command.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include <regdesc/drawing/curve_plot.h>
+#include <regdesc/evaluation/evaluation_report.h>
+#include <regdesc/evaluation/homography.h>
+#include <regdesc/evaluation/region_evaluation.h>
+#include <regdesc/evaluation/region_set.h>
+#include <regdesc/tool/image_input.h>
+#include <regdesc/tool/output_files.h>
+
+namespace regdesc {
+
+namespace {
+
+// The regions to evaluate: the descriptor file's records (with their descriptors) when
+// one is given, else the region file's.
+bool readSet(const std::string& regions, const std::string& descriptors, RegionSet& set,
+             std::string& error) {
+  return readRegionFile((descriptors.empty() ? regions : descriptors).c_str(), set, error);
+}
+
+}  // namespace
+
+int runEvaluateCommand(const CommandLine& line, RunContext& context) {
+  std::string error;
+  std::unique_ptr<ImageContent> image1 = readImage(line.image, context.maxPixels, error);
+  if (image1 == nullptr) return context.error(error);
+  std::unique_ptr<ImageContent> image2 = readImage(line.image2, context.maxPixels, error);
+  if (image2 == nullptr) return context.error(error);
+  RegionSet regions1, regions2;
+  Homography homography;
+  if (!readSet(line.regions, line.descriptors1, regions1, error) ||
+      !readSet(line.regions2, line.descriptors2, regions2, error) ||
+      !readHomographyFile(line.homography.c_str(), homography, error))
+    return context.error(error);
+
+  std::vector<InputFile> inputs;
+  const std::pair<const char*, std::string> named[] = {
+      {"image1", line.image}, {"regions1", line.regions}, {"image2", line.image2},
+      {"regions2", line.regions2}, {"homography", line.homography},
+      {"descriptors1", line.descriptors1}, {"descriptors2", line.descriptors2}};
+  for (const auto& [role, path] : named) {
+    if (path.empty()) continue;
+    inputs.emplace_back();
+    if (!describeInputFile(role, path, inputs.back(), error)) return context.error(error);
+  }
+
+  EvaluationOptions options;
+  options.overlapThreshold = line.overlapThreshold;
+  options.matchThreshold = line.matchOverlap;
+  options.normalisedRadius = line.normalisedRadius;
+  options.threads = context.threads;
+  RegionEvaluation result;
+  if (!evaluateRegions(regions1, {image1->width, image1->height}, regions2,
+                       {image2->width, image2->height}, homography, options, result, error))
+    return context.error(error);
+
+  if (mkdir(line.outFolder.c_str(), 0777) != 0 && errno != EEXIST)
+    return context.error("cannot make folder " + line.outFolder);
+  const std::string folder = line.outFolder + "/";
+  OutputFiles files;
+  files.add(folder + "summary.json", evaluationSummaryJson(result, options, inputs));
+  files.add(folder + "curves.csv", evaluationCurvesCsv(result));
+  if (result.hasDescriptors) {
+    Picture picture;
+    if (!drawCurves(result, {}, picture, error)) return context.error(error);
+    files.add(folder + "curves.png", std::move(picture.bytes));
+  }
+  std::string failed;
+  if (!files.publish(std::cout, failed)) return context.error("cannot write " + failed);
+  std::ostream& console = context.console();
+  console << "repeatability " << result.repeatability << " (" << result.correspondences.size()
+          << " correspondences)";
+  if (result.hasDescriptors) console << ", matching score " << result.matchingScore;
+  console << std::endl;
+  return 0;
+}
+
+}  // namespace regdesc

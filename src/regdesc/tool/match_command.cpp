@@ -1,0 +1,28 @@
+// The match command: both files read, matched exactly, the matches published.
+#include <regdesc/tool/match_command.h>
+
+#include <regdesc/matching/descriptor_file_matching.h>
+#include <regdesc/matching/match_file.h>
+#include <regdesc/tool/output_files.h>
+
+namespace regdesc {
+
+int runMatchCommand(const CommandLine& line, RunContext& context) {
+  MatchOptions options;
+  if (line.ratio > 0) options.ratio = line.ratio;
+  options.mutual = line.mutual;
+  if (line.maxDistance >= 0) options.maxDistance = line.maxDistance;
+  options.threads = context.threads;
+  std::vector<DescriptorMatch> matches;
+  std::string error;
+  if (!matchDescriptorFiles(line.regions.c_str(), line.regions2.c_str(), options, matches, error))
+    return context.error(error);
+  OutputFiles files;
+  files.add(line.output, formatMatches(matches));
+  std::string failed;
+  if (!files.publish(std::cout, failed)) return context.error("cannot write " + failed);
+  if (line.output != standard_output_name) context.console() << matches.size() << " matches" << std::endl;
+  return 0;
+}
+
+}  // namespace regdesc
