@@ -48,11 +48,18 @@ class ImageContent {
   ImageContent(unsigned rows, unsigned columns, const char* kind, float value);
   // A copy of a grey image (BUF_FLOAT or BUF_UCHAR); other kinds give an empty image.
   explicit ImageContent(ImageContent* other);
-  // Loads a PNG, binary PGM or binary PPM file; empty on failure (messages printed).
-  // An image of more than maxPixels pixels is refused with the line
-  // "image too large: W x H pixels, limit N: PATH" on standard error.
+  // Loads an image file of any format readImageFile reads (image_files.h); empty on
+  // failure, with readImageFile's error line on standard error. A file that cannot be
+  // opened also prints verif_format's lines, and one of no known format prints
+  // "unrecognize image format: PATH" on standard error. A PNG whose colour type is
+  // neither grey (0) nor RGB (2) prints "Attention! strange color type N" on standard
+  // output (and is read: palettes become RGB, alpha is dropped). An image of more than
+  // maxPixels pixels is refused with "image too large: W x H pixels, limit N: PATH".
   explicit ImageContent(const char* path, std::uint64_t maxPixels = default_max_image_pixels);
   ~ImageContent();
+
+  // Exchanges the planes, sizes and kinds of two images.
+  void swap(ImageContent& other) noexcept;
 
   ImageContent(const ImageContent&) = delete;
   ImageContent& operator=(const ImageContent&) = delete;
@@ -92,7 +99,9 @@ class ImageContent {
   void RGB2rgb();
   void RGB2lbrg();
 
-  // Image files (image_files.cpp).
+  // Image files (image_files.cpp). These print their failures; image_files.h has forms
+  // that return them. writePNG: grey kinds as colour type 0, BUF_3UCHAR as colour type
+  // 2; a float image through float2char, its 8-bit copy released afterwards.
   void writePNG(const char* path);
   void writePGM(const char* path, unsigned char* data, const char* comment);
   void write(const char* path, const char* comment);
@@ -114,7 +123,10 @@ class ImageContent {
   void releasePlanes();
 };
 
-// Format of an image file by its first bytes: 4 PNG, 1 "P5", 2 "Pg", 3 "P6", 0 unknown.
+// Format of an image file by its first bytes: 4 PNG, 1 "P5", 2 "Pg", 3 "P6", 5 JPEG,
+// 6 TIFF, 7 "P2", 8 "P3", 0 unknown (image_files.h names the codes). A file that cannot
+// be opened prints a line break, 21 backslashes and "Unable to open PATH" on standard
+// output and gives 0.
 int verif_format(const char* path);
 
 }  // namespace regdesc
