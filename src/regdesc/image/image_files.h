@@ -68,4 +68,12 @@ bool encodePng(const ImageContent& image, std::string& bytes, std::string& error
 // written (a full disk); a file that was opened may then hold a part of the image.
 bool writePngFile(const ImageContent& image, const char* path, std::string& error);
 
+// Writes image to path as binary PGM (grey kinds, "P5") or PPM (BUF_3UCHAR, "P6") with
+// the header lines of the printing writers: the magic, "# " followed by comment, width
+// and height, "255". A BUF_FLOAT image goes through the 8-bit mapping of encodePng, the
+// image unchanged. False with a one-line error naming the file for an unwritable kind,
+// an image without pixels, a file that cannot be opened or a write that fails.
+bool writeNetpbmFile(const ImageContent& image, const char* path, const char* comment,
+                     std::string& error);
+
 }  // namespace regdesc

@@ -814,5 +814,43 @@ TEST(EncodePng, UnwritableImagesAndFilesAreNamed) {
   }
 }
 
+// writeNetpbmFile writes the header of the printing writers and the samples, which
+// read back as they were; failures name the file.
+TEST(WriteNetpbmFile, WritesPgmAndPpmAndNamesFailures) {
+  ImageContent grey(2, 3, "float");
+  const float samples[] = {0.0f, 1.9f, 100.5f, 200.99f, 254.0f, 255.0f};
+  for (unsigned i = 0; i < 6; ++i) grey.floatGray[0][i] = samples[i];
+  ImageContent colour(1, 2, "3uchar");
+  const unsigned char red[] = {10, 40}, green[] = {20, 50}, blue[] = {30, 60};
+  for (unsigned i = 0; i < 2; ++i) {
+    colour.ucharRed[0][i] = red[i];
+    colour.ucharGreen[0][i] = green[i];
+    colour.ucharBlue[0][i] = blue[i];
+  }
+  const std::string pgm = tempPath("grey.pgm"), ppm = tempPath("colour.ppm");
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(writeNetpbmFile(grey, pgm.c_str(), "made here", error)) << error;
+  ASSERT_TRUE(writeNetpbmFile(colour, ppm.c_str(), "", error)) << error;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(grey.bufferType, BUF_FLOAT);
+  EXPECT_EQ(readFile(pgm), std::string("P5\n# made here\n3 2\n255\n") + test::asString({0, 1, 100, 200, 254, 255}));
+  EXPECT_EQ(readFile(ppm), std::string("P6\n# \n2 1\n255\n") + test::asString({10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(readPlanes(ppm), (std::vector<Bytes>{{10, 40}, {20, 50}, {30, 60}}));
+
+  const std::string nowhere = tempPath("no_such_folder") + "/out.pgm";
+  EXPECT_FALSE(writeNetpbmFile(grey, nowhere.c_str(), "", error));
+  EXPECT_EQ(error, "cannot open for writing: " + nowhere);
+  ImageContent colourFloat(1, 1, "3float");
+  EXPECT_FALSE(writeNetpbmFile(colourFloat, pgm.c_str(), "", error));
+  EXPECT_EQ(error, "cannot write an image of buffer type 8: " + pgm);
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(writeNetpbmFile(grey, "/dev/full", "", error));
+    EXPECT_EQ(error, "write error: /dev/full");
+  }
+  std::filesystem::remove(pgm);
+  std::filesystem::remove(ppm);
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -243,3 +243,49 @@ bool readNetpbm(const char* path, int format, std::uint64_t maxPixels, ImageCont
 }
 
 }  // namespace regdesc::codec
+
+namespace regdesc {
+
+bool writeNetpbmFile(const ImageContent& image, const char* path, const char* comment,
+                     std::string& error) {
+  const unsigned kind = image.bufferType;
+  const bool grey = kind == BUF_UCHAR || kind == BUF_FLOAT_UCHAR || kind == BUF_FLOAT;
+  if (!grey && kind != BUF_3UCHAR) {
+    error = codec::fileMessage("cannot write an image of buffer type " + std::to_string(kind), path);
+    return false;
+  }
+  if (image.size == 0) {
+    error = codec::fileMessage("cannot write an image of " + std::to_string(image.width) + " x " +
+                                   std::to_string(image.height) + " pixels",
+                               path);
+    return false;
+  }
+  std::vector<unsigned char> raster(static_cast<std::size_t>(image.size) * (grey ? 1 : 3));
+  if (kind == BUF_FLOAT) {
+    codec::floatToEightBit(image.floatGray[0], image.size, raster.data());
+  } else if (grey) {
+    std::memcpy(raster.data(), image.ucharGray[0], image.size);
+  } else {
+    for (unsigned i = 0; i < image.size; ++i) {
+      raster[3 * static_cast<std::size_t>(i)] = image.ucharRed[0][i];
+      raster[3 * static_cast<std::size_t>(i) + 1] = image.ucharGreen[0][i];
+      raster[3 * static_cast<std::size_t>(i) + 2] = image.ucharBlue[0][i];
+    }
+  }
+  std::ofstream out(path != nullptr ? path : "", std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = codec::fileMessage("cannot open for writing", path);
+    return false;
+  }
+  out << (grey ? "P5" : "P6") << "\n# " << (comment != nullptr ? comment : "") << "\n"
+      << image.width << " " << image.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(raster.data()), static_cast<std::streamsize>(raster.size()));
+  out.close();
+  if (!out) {
+    error = codec::fileMessage("write error", path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace regdesc
