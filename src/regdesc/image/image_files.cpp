@@ -51,6 +51,8 @@ namespace {
 constexpr std::size_t signature_bytes = 4;  // bytes read by verif_format
 constexpr int backslash_line_length = 21;   // the rule above "Unable to open "
 constexpr int colour_channels = 3;
+constexpr unsigned char tiff_magic = 42;     // classic TIFF: 32-bit offsets
+constexpr unsigned char bigtiff_magic = 43;  // BigTIFF: 64-bit offsets
 
 // The format of an openable regular file, or -1 when it cannot be opened.
 int formatOfFile(const char* path) {
@@ -92,7 +94,6 @@ void finishNetpbmFile(std::ofstream& out, const char* path) {
   if (!out) std::cerr << "write error: " << path << std::endl;
 }
 
-
 }  // namespace
 
 int imageFormatOfBytes(const unsigned char* head, std::size_t count) {
@@ -100,8 +101,11 @@ int imageFormatOfBytes(const unsigned char* head, std::size_t count) {
   if (head == nullptr || count < signature_bytes) return image_format_unknown;
   if (png_sig_cmp(head, 0, signature_bytes) == 0) return image_format_png;
   if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return image_format_jpeg;
-  const bool intel = head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
-  const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+  // Byte order "II" (little-endian) or "MM" (big-endian), then the 16-bit magic number.
+  const bool intel = head[0] == 'I' && head[1] == 'I' && head[3] == 0 &&
+                     (head[2] == tiff_magic || head[2] == bigtiff_magic);
+  const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 &&
+                        (head[3] == tiff_magic || head[3] == bigtiff_magic);
   if (intel || motorola) return image_format_tiff;
   if (head[0] == 'P') {
     if (head[1] == '5') return image_format_pgm;

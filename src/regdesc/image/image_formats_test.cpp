@@ -364,6 +364,43 @@ TEST(ReadImageFile, TiffMatchesItsPngTwin) {
   }
 }
 
+// A JPEG-coded YCbCr TIFF (what scanners write) is read as RGB: a smooth image comes
+// back within 3 levels per channel of its source (chroma subsampled 2 x 2).
+TEST(ReadImageFile, JpegCodedYCbCrTiffIsReadAsRgb) {
+  if (TIFFIsCODECConfigured(COMPRESSION_JPEG) == 0) GTEST_SKIP() << "libtiff without JPEG";
+  const Samples source = makeSamples(48, 32, 3, smooth);
+  const std::string path = tempPath("ycbcr.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, source.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, source.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+  TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);  // the codec takes RGB rows
+  TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<unsigned char> row(source.width * 3);
+  for (unsigned r = 0; r < source.height; ++r) {
+    for (unsigned i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(source.values[r * row.size() + i]);
+    ASSERT_GE(TIFFWriteScanline(tif, row.data(), r, 0), 0);
+  }
+  TIFFClose(tif);
+  const std::vector<Bytes> planes = readPlanes(path);
+  ASSERT_EQ(planes.size(), 3u);
+  int largest = 0;
+  for (unsigned k = 0; k < 3; ++k) {
+    ASSERT_EQ(planes[k].size(), static_cast<std::size_t>(source.width) * source.height);
+    for (std::size_t i = 0; i < planes[k].size(); ++i) {
+      largest = std::max(largest, std::abs(planes[k][i] - static_cast<int>(source.values[i * 3 + k])));
+    }
+  }
+  EXPECT_LE(largest, 3);
+  std::filesystem::remove(path);
+}
+
 TEST(ReadImageFile, UnsupportedTiffLayoutsAreRefused) {
   const std::string path = tempPath("float.tif");
   TIFF* tif = TIFFOpen(path.c_str(), "w");

@@ -54,7 +54,7 @@ bool readBinaryNetpbm(const char* path, int channels, std::uint64_t maxPixels, I
                       std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = fileMessage("Unable to open", path);
+    error = fileMessage("cannot open image file", path);
     return false;
   }
   std::string magic, widthToken, heightToken, maxvalToken;
@@ -174,7 +174,7 @@ bool readAsciiNetpbm(const char* path, int channels, std::uint64_t maxPixels, Im
                      std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = fileMessage("Unable to open", path);
+    error = fileMessage("cannot open image file", path);
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
