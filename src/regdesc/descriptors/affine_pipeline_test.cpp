@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <regdesc/descriptors/descriptor_dispatch.h>
 #include <regdesc/descriptors/patch_mask.h>
@@ -219,6 +220,35 @@ TEST_F(AffinePipelineTest, FlatImageWithoutOrientationGivesOneUprightRecord) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0]->getAngle(), 0.0f);
   deleteDescriptors(out);
+}
+
+// A flat image is described like every other flat image, whatever its grey value, by
+// every descriptor of the pipeline: its normalised patch is 128 everywhere. (Values
+// whose float mean over the patch is not exact, such as 0.1 or 200.3, once gave
+// patches of 178 or 78 everywhere.)
+TEST_F(AffinePipelineTest, FlatImagesOfAnyValueGiveTheSameDescriptors) {
+  const unsigned codes[] = {DSIFT, DMOM, DKOEN, DJLA, DCC, DSPIN, DSHAPE, DPCA};
+  const float values[] = {128.0f, 0.1f, 37.0120621f, 200.3f, 1e6f, -5.0f};
+  for (const unsigned code : codes) {
+    SCOPED_TRACE(code);
+    std::vector<float> reference;
+    for (const float value : values) {
+      SCOPED_TRACE(value);
+      ImageContent flat(50, 50, "float", value);
+      ImageContent patch(21, 21, "float", 0.0f);
+      initPatchMask(21);
+      FeatureList out;
+      ::testing::internal::CaptureStdout();
+      computeAffineDescriptor(&flat, &patch, static_cast<int>(code), region(25, 25, 4, 0.5f), out, 3.0f);
+      ::testing::internal::GetCapturedStdout();
+      ASSERT_EQ(out.size(), 1u);
+      for (unsigned i = 0; i < patch.size; ++i) ASSERT_EQ(patch.floatGray[0][i], 128.0f) << i;
+      const std::vector<float> described(out[0]->vec, out[0]->vec + out[0]->getSize());
+      if (reference.empty()) reference = described;
+      EXPECT_EQ(described, reference);
+      deleteDescriptors(out);
+    }
+  }
 }
 
 TEST_F(AffinePipelineTest, UnusableRegionsKeepTheirLinesWithZeros) {

@@ -112,7 +112,9 @@ void computeColorSift(ImageContent* image, FeatureDescriptor* record) {
   float angle = record->getAngle();
   if (!(angle >= -pi_float && angle <= pi_float)) angle = 0.0f;
   const float o = static_cast<float>(color_sift_span / (2.0 * static_cast<double>(window.r)));  // double, stored as float
-  const float sn = std::sin(-angle), cs = std::cos(angle);
+  // The grid turns with the region like SIFT's: p runs along (cos angle, sin angle) in
+  // (column, row), the direction the orientation angles measure.
+  const float sn = std::sin(angle), cs = std::cos(angle);
   float* vec = record->vec;
   const float levels = static_cast<float>(color_sift_levels);
   for (long long dx = dxFirst; dx <= dxLast; ++dx) {

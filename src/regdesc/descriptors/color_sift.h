@@ -23,7 +23,9 @@ void AddColorSample(float* hist, float c0, float c1, float c2, float c3, float c
 
 // Fills the record with the colour SIFT of the square window of half side r = s + 0.5
 // around (x + 0.5, y + 0.5) (all truncated; r = 0 for a scale that is not finite),
-// clipped to the image, oriented by the record's angle: allocVec(108), the type gets
+// clipped to the image, oriented by the record's angle like SIFT's grid (cell coordinate
+// p along (cos angle, sin angle) in (column, row), q along (-sin angle, cos angle), so
+// the descriptor turns with the image): allocVec(108), the type gets
 // the colour bit (region bits of 0xAAAA kept), then normalizeFeature. An angle outside
 // [-pi, pi] (10000: none assigned) counts as 0. With r = 0, a centre outside the image
 // or an image that is not BUF_3UCHAR the vector stays 0; nothing outside the image is

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <regdesc/testing/test_images.h>
+#include <regdesc/descriptors/orientation.h>
+#include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/filters/gradient.h>
 
 namespace regdesc {
 namespace {
@@ -109,12 +115,130 @@ TEST(ComputeColorSift, CellsFollowTheOrientation) {
   EXPECT_GT(cellRedness(upright, 0, 0), cellRedness(upright, 1, 0));
   EXPECT_GT(cellRedness(upright, 0, 1), cellRedness(upright, 1, 1));
   const std::vector<float> turned = describe(image, 10.0f, 10.0f, 8.0f, 1.5707964f);
-  // At a quarter turn q runs along the columns: the red left half lies in q = 0, and
-  // both cells along p see the same colours.
-  EXPECT_GT(cellRedness(turned, 0, 0), cellRedness(turned, 0, 1));
-  EXPECT_GT(cellRedness(turned, 1, 0), cellRedness(turned, 1, 1));
-  EXPECT_EQ(cellRedness(turned, 0, 0), cellRedness(turned, 1, 0));
+  // At a quarter turn p runs down the rows and q runs towards decreasing columns (as
+  // SIFT's grid turns): the red left half lies in q = 1, and both cells along p see the
+  // same colours.
+  EXPECT_GT(cellRedness(turned, 0, 1), cellRedness(turned, 0, 0));
+  EXPECT_GT(cellRedness(turned, 1, 1), cellRedness(turned, 1, 0));
+  EXPECT_EQ(cellRedness(turned, 0, 1), cellRedness(turned, 1, 1));
 }
+
+// The image turned a quarter turn clockwise with exact index arithmetic: pixel (x, y)
+// of a W x H image goes to (H - 1 - y, x) of the H x W result.
+void turnQuarter(const ImageContent& image, ImageContent& turned) {
+  turned.init3UChar(image.width, image.height);
+  for (unsigned r = 0; r < image.height; ++r) {
+    for (unsigned c = 0; c < image.width; ++c) {
+      turned.ucharRed[c][image.height - 1 - r] = image.ucharRed[r][c];
+      turned.ucharGreen[c][image.height - 1 - r] = image.ucharGreen[r][c];
+      turned.ucharBlue[c][image.height - 1 - r] = image.ucharBlue[r][c];
+    }
+  }
+}
+
+// A region with an integer centre, so that turning it is exact.
+struct Region {
+  int x, y;
+  float s;
+};
+
+// Colour SIFT and SIFT of every region at its first dominant angle on the grey image,
+// as angle mode 1 describes it.
+struct Descriptors {
+  std::vector<std::vector<float>> colourSift, sift;
+};
+
+Descriptors describeAtFirstAngle(ImageContent& colour, const std::vector<Region>& regions) {
+  ImageContent grey(colour.height, colour.width, "3uchar");
+  std::copy_n(colour.ucharRed[0], colour.size, grey.ucharRed[0]);
+  std::copy_n(colour.ucharGreen[0], colour.size, grey.ucharGreen[0]);
+  std::copy_n(colour.ucharBlue[0], colour.size, grey.ucharBlue[0]);
+  grey.toGRAY();
+  grey.char2float();
+  ImageContent magnitude(grey.height, grey.width, "float", 0.0f);
+  ImageContent orientation(grey.height, grey.width, "float", 0.0f);
+  gradAngle(&grey, &magnitude, &orientation);
+  Descriptors out;
+  for (const Region& region : regions) {
+    std::vector<float> angles;
+    computeHistAngle(region.x, region.y, static_cast<int>(region.s), &magnitude, &orientation, angles);
+    const float angle = angles.empty() ? 0.0f : angles[0];
+    FeatureDescriptor colourRecord(static_cast<float>(region.x), static_cast<float>(region.y), region.s, 0.0f);
+    colourRecord.setAngle(angle);
+    computeColorSift(&colour, &colourRecord);
+    out.colourSift.emplace_back(colourRecord.vec, colourRecord.vec + color_sift_length);
+    FeatureDescriptor siftRecord(static_cast<float>(region.x), static_cast<float>(region.y), region.s, 0.0f);
+    siftRecord.setAngle(angle);
+    computeSiftOrig(nullptr, nullptr, &magnitude, &orientation, &siftRecord);
+    out.sift.emplace_back(siftRecord.vec, siftRecord.vec + sift_length);
+  }
+  return out;
+}
+
+// The share of descriptors of a whose nearest neighbour in b (Euclidean, the first of
+// equals) is their partner, the descriptor of the same index.
+double partnerRate(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+  int partners = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::size_t nearest = 0;
+    double nearestDistance = INFINITY;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      double distance = 0;
+      for (std::size_t k = 0; k < a[i].size(); ++k) {
+        const double d = static_cast<double>(a[i][k]) - b[j][k];
+        distance += d * d;
+      }
+      if (distance < nearestDistance) {
+        nearestDistance = distance;
+        nearest = j;
+      }
+    }
+    partners += nearest == i;
+  }
+  return static_cast<double>(partners) / static_cast<double>(a.size());
+}
+
+// A photograph and the same photograph turned a quarter turn, the detector's regions
+// mapped exactly: colour SIFT in angle mode 1 finds the partner of a region about as
+// often as SIFT does (200 regions of chelsea.png: colour SIFT 1.00, SIFT 0.99). With
+// the grid turned against the orientation, colour SIFT found 0.13.
+TEST(ComputeColorSift, TurnsWithTheRegion) {
+  const std::string folder = std::string(REGDESC_SOURCE_DIR) + "/examples/";
+  ImageContent photo((folder + "chelsea.png").c_str());
+  ASSERT_EQ(photo.bufferType, BUF_3UCHAR);
+  FeatureList detected;
+  loadFeatures((folder + "chelsea.regions").c_str(), detected, 1);
+  std::vector<Region> regions, turnedRegions;
+  constexpr std::size_t region_count = 200;
+  const int width = static_cast<int>(photo.width), height = static_cast<int>(photo.height);
+  for (const FeatureDescriptor* record : detected) {
+    const float s = record->getScale();
+    const int x = static_cast<int>(std::lround(record->getX()));
+    const int y = static_cast<int>(std::lround(record->getY()));
+    const int margin = static_cast<int>(s) + 2;
+    if (!(s >= 3.0f && s <= 40.0f) || x < margin || y < margin || x >= width - margin ||
+        y >= height - margin) {
+      continue;
+    }
+    regions.push_back({x, y, s});
+    turnedRegions.push_back({height - 1 - y, x, s});
+    if (regions.size() == region_count) break;
+  }
+  deleteDescriptors(detected);
+  ASSERT_EQ(regions.size(), region_count);
+
+  ImageContent turned;
+  turnQuarter(photo, turned);
+  const Descriptors upright = describeAtFirstAngle(photo, regions);
+  const Descriptors quarter = describeAtFirstAngle(turned, turnedRegions);
+  const double colourRate = partnerRate(upright.colourSift, quarter.colourSift);
+  const double siftRate = partnerRate(upright.sift, quarter.sift);
+  RecordProperty("colour_sift_partner_rate", std::to_string(colourRate));
+  RecordProperty("sift_partner_rate", std::to_string(siftRate));
+  EXPECT_GE(colourRate, 0.9) << "SIFT: " << siftRate;
+  EXPECT_GE(colourRate, siftRate - 0.1) << "SIFT: " << siftRate;
+}
+
 
 // 10000 marks "no angle": it is described at angle 0, not at sin(10000).
 TEST(ComputeColorSift, AngleOutsideRangeCountsAsZero) {

@@ -1,9 +1,11 @@
 // ESIFT: 6-bin SIFT histograms, mean-absolute normalisation and the trained projection.
 #include <regdesc/descriptors/esift.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include <regdesc/descriptors/finite_values.h>
 #include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/filter_images.h>
@@ -25,16 +27,51 @@ void histogram(ImageContent* magnitude, ImageContent* orientation, float angle,
   record->setType(mergeType(record->getType(), region_kind_mask, DGLOH));
 }
 
+// The normalised histogram is finite and bounded, so are its projections; the guard
+// keeps that true whatever the tables hold.
 void project(FeatureDescriptor* record) {
   record->pca(esift_length, esift_pca_avg, esift_pca_base);
+  zeroNonFinite(record->vec, record->getSize());
+}
+
+}  // namespace
+
+namespace {
+
+// Brings a vector whose absolute sum is not finite to one that points the same way and
+// sums finitely. Entries that are not numbers carry no direction and become 0. When
+// some entries are infinite, every finite entry is negligible beside them: the
+// infinite ones become +-1 and the rest 0. Otherwise only the sum overflowed, and the
+// vector is divided by its largest magnitude.
+void tameNonFinite(float* vec, int n) {
+  bool anyInfinite = false;
+  float largest = 0;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(vec[i])) vec[i] = 0.0f;
+    if (std::isinf(vec[i])) anyInfinite = true;
+    else largest = std::max(largest, std::fabs(vec[i]));
+  }
+  for (int i = 0; i < n; ++i) {
+    if (anyInfinite) vec[i] = std::isinf(vec[i]) ? std::copysign(1.0f, vec[i]) : 0.0f;
+    else if (largest > 0) vec[i] /= largest;
+  }
+}
+
+float absoluteSum(const float* vec, int n) {
+  float sum = 0;
+  for (int i = 0; i < n; ++i) sum += std::fabs(vec[i]);
+  return sum;
 }
 
 }  // namespace
 
 void NormalizeEVect(float* vec, int n, float) {
   if (vec == nullptr || n <= 0) return;
-  float sum = 0;
-  for (int i = 0; i < n; ++i) sum += std::fabs(vec[i]);
+  float sum = absoluteSum(vec, n);
+  if (!std::isfinite(sum)) {
+    tameNonFinite(vec, n);
+    sum = absoluteSum(vec, n);
+  }
   const float divisor = sum >= esift_min_sum ? sum / n : (sum + 1) / n;
   for (int i = 0; i < n; ++i) vec[i] /= divisor;
 }

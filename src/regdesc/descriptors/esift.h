@@ -18,7 +18,9 @@ extern const float esift_pca_avg[esift_length];
 extern const float esift_pca_base[esift_length * esift_length];
 
 // From square gradient patches centred on the region (a and b are not read), at the
-// record's angle; an angle outside [-pi, pi] (angle_unset included) counts as 0.
+// record's angle; an angle outside [-pi, pi] (angle_unset included) counts as 0. Both
+// forms give finite values for any samples, also where gradients overflow or hold
+// infinities and NaNs (see NormalizeEVect).
 void computeESift(ImageContent* a, ImageContent* b, ImageContent* magnitude,
                   ImageContent* orientation, FeatureDescriptor* record);
 // From a 21 x 21 float patch of a normalised region, at angle 0.
@@ -29,7 +31,11 @@ void computeESift(ImageContent* patch, FeatureDescriptor* record);
 void computeESiftHistogram(ImageContent* patch, FeatureDescriptor* record);
 
 // Divides vec by its mean absolute value (by (s + 1) / n when the absolute sum s is below
-// 0.0001, so a zero vector stays zero). The third argument is not read.
+// 0.0001, so a zero vector stays zero). The third argument is not read. The result is
+// always finite: entries that are not numbers count as 0; when some entries are
+// infinite they alone keep a share (+-1 before the division) and the finite ones
+// become 0; a finite vector whose absolute sum overflows is first divided by its
+// largest magnitude. A finite sum takes none of these steps.
 void NormalizeEVect(float* vec, int n, float);
 
 }  // namespace regdesc

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include <regdesc/descriptors/patch_mask.h>
@@ -21,6 +24,89 @@ TEST(NormalizeEVect, DividesByTheMeanAbsoluteValue) {
   float zeros[4] = {};
   NormalizeEVect(zeros, 4, 1);
   for (const float z : zeros) EXPECT_EQ(z, 0.0f);
+}
+
+// Non-finite entries: NaN counts as 0; infinities alone keep a share; an overflowing
+// finite sum is scaled first. The result has mean absolute value 1 in every case.
+TEST(NormalizeEVect, NonFiniteEntriesGiveAFiniteVector) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> input;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {"infinities_dominate", {inf, 5.0f, -inf, 0.0f}, {2.0f, 0.0f, -2.0f, 0.0f}},
+      {"nan_counts_as_zero", {nan, 1.0f, -3.0f, 0.0f}, {0.0f, 1.0f, -3.0f, 0.0f}},
+      {"nan_beside_infinity", {nan, inf, 7.0f, 0.0f}, {0.0f, 4.0f, 0.0f, 0.0f}},
+      {"sum_overflows", {3e38f, 3e38f, -3e38f, 0.0f}, {4.0f / 3, 4.0f / 3, -4.0f / 3, 0.0f}},
+      {"all_nan", {nan, nan, nan, nan}, {0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> v = c.input;
+    NormalizeEVect(v.data(), static_cast<int>(v.size()), 1);
+    for (std::size_t i = 0; i < v.size(); ++i) EXPECT_FLOAT_EQ(v[i], c.expected[i]) << i;
+  }
+}
+
+// A patch with values near the float limit (its differences overflow), an infinity or
+// a NaN once gave 96 NaNs: every value is finite now, and an overflowing step is still
+// described by the bins that describe the same step at a small scale.
+TEST(ComputeESift, ExtremePatchesGiveFiniteValues) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const auto step = [](float high) {
+    return [high](int r, int c) { return c < 10 ? high : (r < 5 ? -high : 0.5f * high); };
+  };
+  struct Case {
+    const char* name;
+    std::function<float(int, int)> value;
+  };
+  const Case cases[] = {
+      {"huge_finite_step", step(3e38f)},
+      {"infinite_step", step(inf)},
+      {"one_infinity", [](int r, int c) { return r == 10 && c == 7 ? -inf : test::pattern(r, c); }},
+      {"one_nan", [](int r, int c) { return r == 3 && c == 12 ? NAN : test::pattern(r, c); }},
+      {"all_infinite", [](int, int) { return inf; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageContent patch(21, 21, "float");
+    test::fillImage(patch, c.value);
+    FeatureDescriptor record, histogram;
+    computeESift(&patch, &record);
+    computeESiftHistogram(&patch, &histogram);
+    ASSERT_EQ(record.getSize(), esift_length);
+    for (int i = 0; i < esift_length; ++i) {
+      ASSERT_TRUE(std::isfinite(record.vec[i])) << i;
+      ASSERT_TRUE(std::isfinite(histogram.vec[i])) << i;
+    }
+    // The gradient form, on gradients that hold infinities and NaNs themselves.
+    ImageContent magnitude(21, 21, "float", 0.0f), orientation(21, 21, "float", 0.0f);
+    gradAngle(&patch, &magnitude, &orientation);
+    FeatureDescriptor fromGradients;
+    fromGradients.setAngle(0.5f);
+    computeESift(nullptr, nullptr, &magnitude, &orientation, &fromGradients);
+    for (int i = 0; i < esift_length; ++i) ASSERT_TRUE(std::isfinite(fromGradients.vec[i])) << i;
+  }
+
+  // The overflowing step votes only in bins where the same step at a small scale votes,
+  // and in the bin of its largest vote.
+  ImageContent huge(21, 21, "float"), small(21, 21, "float");
+  test::fillImage(huge, step(3e38f));
+  test::fillImage(small, step(1.0f));
+  FeatureDescriptor hugeHistogram, smallHistogram;
+  computeESiftHistogram(&huge, &hugeHistogram);
+  computeESiftHistogram(&small, &smallHistogram);
+  int largest = 0;
+  for (int i = 0; i < esift_length; ++i) {
+    if (smallHistogram.vec[i] > smallHistogram.vec[largest]) largest = i;
+    if (hugeHistogram.vec[i] != 0) {
+      EXPECT_GT(smallHistogram.vec[i], 0.0f) << i;
+    }
+  }
+  EXPECT_GT(hugeHistogram.vec[largest], 0.0f);
 }
 
 class ESiftTest : public ::testing::Test {

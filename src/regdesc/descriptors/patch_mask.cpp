@@ -8,6 +8,14 @@
 namespace regdesc {
 
 namespace {
+
+// A patch is flat when its masked samples spread over no more than this fraction of
+// their magnitude: max - min <= flat_patch_tolerance * max(|min|, |max|). The float mean
+// of equal samples is often not their value, which leaves a deviation of about 1e-6 of
+// the value that the mapping would blow up to full contrast; such a spread is rounding,
+// not texture (an 8-bit image cannot make one below 1 / 255 of the signal).
+constexpr float flat_patch_tolerance = 1e-5f;
+
 // The mask of each thread, made when the thread first uses it and released when it ends.
 thread_local ImageContent thread_patch_mask(patch_mask_side, patch_mask_side, "float", 1.0f);
 }  // namespace
@@ -62,15 +70,21 @@ void normalize(ImageContent* patch, const ImageContent& weights) {
   const float* const* mask = weights.floatGray;
   float sum = 0;
   int count = 0;
+  float lowest = 0, highest = 0;
   for (unsigned r = 0; r < rows; ++r) {
     for (unsigned c = 0; c < columns; ++c) {
       if (mask[r][c] > 0) {
-        sum += p[r][c];
+        const float value = p[r][c];
+        if (count == 0) lowest = highest = value;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+        sum += value;
         ++count;
       }
     }
   }
-  if (count == 0) {
+  const float magnitude = std::max(std::fabs(lowest), std::fabs(highest));
+  if (count == 0 || highest - lowest <= flat_patch_tolerance * magnitude) {
     patch->set(128.0f);
     return;
   }

@@ -29,8 +29,10 @@ void initPatchMask(int size);
 // Photometric normalisation of a float patch in place: mean 128 and standard deviation
 // 50 over the pixels where mask (indexed [row][column] like the patch) is positive,
 // clamped to 0 .. 255. The deviation is sqrt(sum of (mean - value)^2 / n) over the n
-// masked pixels. A flat patch (deviation 0) or one without masked pixels becomes 128
-// everywhere. A patch larger than the mask prints one line and stays unchanged.
+// masked pixels. A flat patch or one without masked pixels becomes 128 everywhere; flat
+// means that the masked samples differ by at most 1e-5 of their largest magnitude (any
+// deviation the float sums then show is rounding). A patch larger than the mask prints
+// one line and stays unchanged.
 void normalize(ImageContent* patch, const ImageContent& mask);
 // normalize(patch, *patch_mask). The trailing arguments have no effect.
 void normalize(ImageContent* patch, int, int, float);

@@ -107,6 +107,38 @@ TEST_F(PatchMaskTest, FlatPatchBecomesMidGrey) {
   for (unsigned i = 0; i < patch.size; ++i) EXPECT_EQ(patch.floatGray[0][i], 128.0f);
 }
 
+// The float mean of 441 equal values is often not the value (0.1 sums to a mean 1 ulp
+// off), which once left a deviation of about 1e-6 and mapped the patch to 178 or 78
+// everywhere. Under both masks, such patches are flat.
+TEST_F(PatchMaskTest, FlatPatchOfAnyValueBecomesMidGrey) {
+  const float values[] = {0.1f, 37.0120621f, 200.3f, 0.0f, 1e6f, -5.0f, 254.99f, 1e-20f};
+  for (const bool gaussianMask : {false, true}) {
+    if (gaussianMask) initPatchMask(21);
+    for (const float value : values) {
+      SCOPED_TRACE(testing::Message() << "value " << value << " gaussian mask " << gaussianMask);
+      ImageContent patch(21, 21, "float", value);
+      normalize(&patch, 10, 10, 10.0f);
+      for (unsigned i = 0; i < patch.size; ++i) ASSERT_EQ(patch.floatGray[0][i], 128.0f) << i;
+    }
+  }
+}
+
+// A contrast below one grey level is still a contrast: one pixel 0.25 above 200 is
+// stretched like any other patch (it lies 20.95 deviations above the mean; the rest lie
+// 1 / sqrt(440) below it, up to the rounding of the float mean).
+TEST_F(PatchMaskTest, SmallButRealContrastIsStillNormalised) {
+  ImageContent patch(21, 21, "float", 200.0f);
+  patch.floatGray[10][10] = 200.25f;
+  normalize(&patch, 10, 10, 10.0f);
+  EXPECT_EQ(patch.floatGray[10][10], 255.0f);
+  EXPECT_NEAR(patch.floatGray[0][0], 128.0f - 50.0f / std::sqrt(440.0f), 0.05f);
+  ImageContent ramp(21, 21, "float", 0.0f);
+  for (unsigned i = 0; i < ramp.size; ++i) ramp.floatGray[0][i] = 1000.0f + 0.05f * static_cast<float>(i % 21);
+  normalize(&ramp, 10, 10, 10.0f);
+  EXPECT_LT(ramp.floatGray[0][0], 60.0f);
+  EXPECT_GT(ramp.floatGray[0][20], 196.0f);
+}
+
 // Deviation = sqrt(mean squared deviation): values 0 and 10 in equal numbers have mean
 // 5 and deviation 5, so they map exactly to 128 -+ 50.
 TEST_F(PatchMaskTest, NormalizeDividesTheSquaredDeviationsByTheirCount) {

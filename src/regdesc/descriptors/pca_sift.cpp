@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <regdesc/descriptors/esift.h>
+#include <regdesc/descriptors/finite_values.h>
 #include <regdesc/descriptors/type_codes.h>
 
 namespace regdesc {
@@ -50,6 +51,9 @@ void computePcaSift(ImageContent* patch, FeatureDescriptor* record) {
   if (isPcaSiftPatch(patch)) {
     gradients.pca(pca_sift_length, avgs, eigs);
     std::copy_n(gradients.vec, pca_sift_length, record->vec);
+    // The normalised gradients are finite and bounded, so are their projections; the
+    // guard keeps that true whatever the tables hold.
+    zeroNonFinite(record->vec, pca_sift_length);
   }
   record->setType(mergeType(record->getType(), region_kind_mask, DPCA));
 }

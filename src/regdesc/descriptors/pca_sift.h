@@ -21,6 +21,8 @@ extern const float avgs[pca_sift_vector_length];
 extern const float eigs[pca_sift_length * pca_sift_vector_length];
 
 // From a 21 x 21 float patch: 36 values, type bit DPCA. Other patch sizes give 36 zeros.
+// The values are finite for any samples (infinite and NaN pixels included: see
+// NormalizeEVect for how the differences are then weighed).
 void computePcaSift(ImageContent* patch, FeatureDescriptor* record);
 
 // The vector before its projection: 3042 values, entries 38 i + 2 k and 38 i + 2 k + 1

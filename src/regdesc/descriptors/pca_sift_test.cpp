@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include <regdesc/descriptors/type_codes.h>
@@ -40,6 +43,44 @@ TEST(ComputePcaSift, FlatPatchGivesMinusTheProjectedMean) {
     EXPECT_EQ(record.vec[c], p) << c;
   }
   EXPECT_EQ(record.getType(), static_cast<float>(DPCA | DHESSIAN));
+}
+
+// One infinite or NaN pixel once turned all 36 values into NaN. A NaN pixel has no
+// differences (they count as 0); an infinite one dominates its four differences.
+TEST(ComputePcaSift, NonFinitePixelsGiveFiniteValues) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<float(int, int)> value;
+  };
+  const auto with = [](int row, int column, float v) {
+    return [=](int r, int c) { return r == row && c == column ? v : test::pattern(r, c); };
+  };
+  const Case cases[] = {
+      {"one_infinity", with(10, 10, inf)},
+      {"one_minus_infinity", with(1, 19, -inf)},
+      {"one_nan", with(7, 4, NAN)},
+      {"huge_finite_step", [](int, int c) { return c < 10 ? 3e38f : -3e38f; }},
+      {"all_nan", [](int, int) { return NAN; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageContent patch(21, 21, "float");
+    test::fillImage(patch, c.value);
+    FeatureDescriptor record;
+    computePcaSift(&patch, &record);
+    ASSERT_EQ(record.getSize(), pca_sift_length);
+    for (int i = 0; i < pca_sift_length; ++i) ASSERT_TRUE(std::isfinite(record.vec[i])) << i;
+  }
+  // A NaN pixel on the patch border is read by no difference: the values are those of
+  // the patch without it.
+  ImageContent clean(21, 21, "float"), spoiled(21, 21, "float");
+  test::fillImage(clean, [](int r, int c) { return test::pattern(r, c); });
+  test::fillImage(spoiled, with(0, 0, NAN));
+  FeatureDescriptor cleanRecord, spoiledRecord;
+  computePcaSift(&clean, &cleanRecord);
+  computePcaSift(&spoiled, &spoiledRecord);
+  for (int i = 0; i < pca_sift_length; ++i) EXPECT_EQ(spoiledRecord.vec[i], cleanRecord.vec[i]) << i;
 }
 
 TEST(ComputePcaSift, OtherPatchSizesGiveZerosAndOneLine) {

@@ -1,10 +1,13 @@
 // ImageContent construction, kind conversions, grey-level and colour-space operations.
 #include <regdesc/image/image_content.h>
 
+#include <regdesc/image/image_codecs.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace regdesc {
 
@@ -62,6 +65,21 @@ ImageContent::ImageContent(ImageContent* other) {
 }
 
 ImageContent::~ImageContent() { releasePlanes(); }
+
+void ImageContent::swap(ImageContent& other) noexcept {
+  std::swap(width, other.width);
+  std::swap(height, other.height);
+  std::swap(size, other.size);
+  std::swap(bufferType, other.bufferType);
+  std::swap(floatGray, other.floatGray);
+  std::swap(floatRed, other.floatRed);
+  std::swap(floatGreen, other.floatGreen);
+  std::swap(floatBlue, other.floatBlue);
+  std::swap(ucharGray, other.ucharGray);
+  std::swap(ucharRed, other.ucharRed);
+  std::swap(ucharGreen, other.ucharGreen);
+  std::swap(ucharBlue, other.ucharBlue);
+}
 
 void ImageContent::releasePlanes() {
   freePlane(floatGray);
@@ -229,24 +247,35 @@ void ImageContent::float2char() {
     return;
   }
   ucharGray = allocPlane<unsigned char>(height, width);
-  const float* in = floatGray[0];
-  unsigned char* out = ucharGray[0];
-  float minimum = size > 0 ? in[0] : 0.0f;
-  float maximum = minimum;
-  for (unsigned i = 1; i < size; ++i) {
-    minimum = std::min(minimum, in[i]);
-    maximum = std::max(maximum, in[i]);
-  }
-  if (minimum >= 0 && maximum <= 255) {
-    for (unsigned i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(static_cast<int>(in[i]));
-  } else {
-    const float scale = maximum == minimum ? 0.0f : 255.0f / (maximum - minimum);
-    std::cout << " min " << minimum << " < 0 or max " << maximum << " > 255, sc=" << scale
-              << std::endl;
-    for (unsigned i = 0; i < size; ++i) out[i] = lowByte((in[i] - minimum) * scale);
+  const codec::EightBitMapping mapping = codec::floatToEightBit(floatGray[0], size, ucharGray[0]);
+  if (mapping.stretched) {
+    std::cout << " min " << mapping.minimum << " < 0 or max " << mapping.maximum
+              << " > 255, sc=" << mapping.scale << std::endl;
   }
   bufferType = BUF_FLOAT_UCHAR;
 }
+
+namespace codec {
+
+EightBitMapping floatToEightBit(const float* in, unsigned n, unsigned char* out) {
+  EightBitMapping mapping;
+  mapping.minimum = n > 0 ? in[0] : 0.0f;
+  mapping.maximum = mapping.minimum;
+  for (unsigned i = 1; i < n; ++i) {
+    mapping.minimum = std::min(mapping.minimum, in[i]);
+    mapping.maximum = std::max(mapping.maximum, in[i]);
+  }
+  if (mapping.minimum >= 0 && mapping.maximum <= 255) {
+    for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(static_cast<int>(in[i]));
+    return mapping;
+  }
+  mapping.stretched = true;
+  mapping.scale = mapping.maximum == mapping.minimum ? 0.0f : 255.0f / (mapping.maximum - mapping.minimum);
+  for (unsigned i = 0; i < n; ++i) out[i] = lowByte((in[i] - mapping.minimum) * mapping.scale);
+  return mapping;
+}
+
+}  // namespace codec
 
 void ImageContent::releaseUCharCopy() {
   if (bufferType != BUF_FLOAT_UCHAR) return;

@@ -48,11 +48,18 @@ class ImageContent {
   ImageContent(unsigned rows, unsigned columns, const char* kind, float value);
   // A copy of a grey image (BUF_FLOAT or BUF_UCHAR); other kinds give an empty image.
   explicit ImageContent(ImageContent* other);
-  // Loads a PNG, binary PGM or binary PPM file; empty on failure (messages printed).
-  // An image of more than maxPixels pixels is refused with the line
-  // "image too large: W x H pixels, limit N: PATH" on standard error.
+  // Loads an image file of any format readImageFile reads (image_files.h); empty on
+  // failure, with readImageFile's error line on standard error. A file that cannot be
+  // opened also prints verif_format's lines, and one of no known format prints
+  // "unrecognize image format: PATH" on standard error. A PNG whose colour type is
+  // neither grey (0) nor RGB (2) prints "Attention! strange color type N" on standard
+  // output (and is read: palettes become RGB, alpha is dropped). An image of more than
+  // maxPixels pixels is refused with "image too large: W x H pixels, limit N: PATH".
   explicit ImageContent(const char* path, std::uint64_t maxPixels = default_max_image_pixels);
   ~ImageContent();
+
+  // Exchanges the planes, sizes and kinds of two images.
+  void swap(ImageContent& other) noexcept;
 
   ImageContent(const ImageContent&) = delete;
   ImageContent& operator=(const ImageContent&) = delete;
@@ -99,17 +106,19 @@ class ImageContent {
   void RGB2rgb();
   void RGB2lbrg();
 
-  // Image files (image_files.cpp). A float grey image is written through an 8-bit
-  // copy (float2char: samples truncated when all lie in [0, 255], otherwise scaled from
-  // [min, max] onto [0, 255] with a line on standard output); the copy is released
-  // again afterwards except by writePGM. Nothing is written, silently, for an empty
-  // image (BUF_NONE) or a null path. A file that can't be created prints
-  // "Enable to open <path>" on standard error and leaves the image as it was.
+  // Image files (image_files.cpp). These print their failures; image_files.h has forms
+  // that return them. A float grey image is written through an 8-bit copy (float2char:
+  // samples truncated when all lie in [0, 255], otherwise scaled from [min, max] onto
+  // [0, 255] with a line on standard output); the copy is released again afterwards
+  // except by writePGM. Nothing is written, silently, for an empty image (BUF_NONE) or a
+  // null path. A file that can't be created prints "Enable to open <path>" on standard
+  // error and leaves the image as it was.
   //
-  // PNG, 8 bits per sample: grey for BUF_UCHAR and BUF_FLOAT, RGB for BUF_3UCHAR; other
-  // kinds are named on standard output and nothing is written. An image without rows
-  // or columns prints a line on standard error and writes nothing. A libpng failure
-  // while writing ends the process with EXIT_FAILURE.
+  // PNG, 8 bits per sample: grey for BUF_UCHAR and BUF_FLOAT (colour type 0), RGB for
+  // BUF_3UCHAR (colour type 2); other kinds are named on standard output and nothing is
+  // written. An image without rows or columns prints a line on standard error and
+  // writes nothing. A libpng failure while writing prints "setjmp error...  " and
+  // returns.
   void writePNG(const char* path);
   // Binary PGM ("P5", maxval 255) of width x height bytes taken from data, row by row,
   // after the header "P5\n# <comment>\n<width> <height>\n255\n". The image (8-bit,
@@ -174,7 +183,10 @@ class ImageContent {
   void releasePlanes();
 };
 
-// Format of an image file by its first bytes: 4 PNG, 1 "P5", 2 "Pg", 3 "P6", 0 unknown.
+// Format of an image file by its first bytes: 4 PNG, 1 "P5", 2 "Pg", 3 "P6", 5 JPEG,
+// 6 TIFF, 7 "P2", 8 "P3", 0 unknown (image_files.h names the codes). A file that cannot
+// be opened prints a line break, 21 backslashes and "Unable to open PATH" on standard
+// output and gives 0.
 int verif_format(const char* path);
 
 }  // namespace regdesc

@@ -15,88 +15,20 @@
 #include <vector>
 
 #include <regdesc/image/image_content.h>
+#include <regdesc/image/image_file_test_util.h>
 
 namespace regdesc {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// A path under the test temporary folder, unique to this test, process and suffix.
-std::string tempPath(const std::string& suffix) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& ch : name) {
-    if (ch == '/') ch = '_';
-  }
-  return testing::TempDir() + "regdesc_" + name + "_" + std::to_string(getpid()) + "_" + suffix;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Bytes plane(unsigned char* const* rows, unsigned height, unsigned width) {
-  return Bytes(rows[0], rows[0] + static_cast<std::size_t>(height) * width);
-}
-
-bool isEmpty(const ImageContent& image) {
-  return image.bufferType == BUF_NONE && image.ucharGray == nullptr && image.ucharRed == nullptr &&
-         image.floatGray == nullptr;
-}
-
-// What a PNG fixture holds: rows already packed as the bit depth and colour type ask.
-struct PngFixture {
-  unsigned width = 0;
-  unsigned height = 0;
-  int colorType = PNG_COLOR_TYPE_GRAY;
-  int bitDepth = 8;
-  std::vector<Bytes> rows;
-  std::vector<png_color> palette;
-  Bytes transparency;  // tRNS alpha per palette entry
-  bool greyTransparency = false;  // tRNS marking grey sample 0 as transparent
-  bool interlaced = false;
-};
-
-// Writes fixture as a PNG through libpng; false on a libpng error.
-bool writeFixturePng(const std::string& path, const PngFixture& fixture) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows;
-  for (const Bytes& row : fixture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colorType,
-               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!fixture.palette.empty()) {
-    png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
-  }
-  if (!fixture.transparency.empty()) {
-    png_set_tRNS(png, info, fixture.transparency.data(),
-                 static_cast<int>(fixture.transparency.size()), nullptr);
-  }
-  png_color_16 transparentGrey{};
-  if (fixture.greyTransparency) png_set_tRNS(png, info, nullptr, 0, &transparentGrey);
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return true;
-}
+using test::asString;
+using test::Bytes;
+using test::isEmpty;
+using test::plane;
+using test::PngFixture;
+using test::readFile;
+using test::tempPath;
+using test::writeFile;
+using test::writeFixturePng;
 
 // An 8-bit grey 3 x 2 fixture (3 columns, 2 rows).
 PngFixture greyFixture() {
@@ -141,7 +73,14 @@ TEST(VerifFormat, DecidesByTheFirstBytes) {
       {"pgm", "P5\n1 1\n255\n\x01", 1},
       {"pgm_g", "Pg\n1 1\n255\n\x01", 2},
       {"ppm", "P6\n1 1\n255\n\x01\x02\x03", 3},
-      {"ascii_pgm", "P2\n1 1\n255\n1\n", 0},
+      {"ascii_pgm", "P2\n1 1\n255\n1\n", 7},
+      {"ascii_ppm", "P3\n1 1\n255\n1 2 3\n", 8},
+      {"jpeg", std::string("\xff\xd8\xff\xe0", 4), 5},
+      {"tiff_intel", std::string("II*\0", 4), 6},
+      {"tiff_motorola", std::string("MM\0*", 4), 6},
+      {"bigtiff", std::string("II+\0", 4), 6},
+      {"jpeg_two_bytes_then_other", std::string("\xff\xd8\x00\x00", 4), 0},
+      {"bitmap_pbm", "P4\n1 1\n\x80", 0},
       {"gif", "GIF89a", 0},
       {"three_bytes", "P5\n", 0},
       {"empty", "", 0},
@@ -222,7 +161,8 @@ TEST(ImageContentFile, BadNetpbmFilesGiveOneLineAndAnEmptyImage) {
       {"negative_height", "P5\n3 -1\n255\n\x01\x02\x03", "invalid image size 3 x -1"},
       {"comment_after_width", "P5\n3 # no comment here\n2 255\n" + std::string(6, '\x01'),
        "invalid image size 3 x #"},
-      {"sixteen_bit_maxval", "P5\n1 1\n65535\n\x01\x02", "unsupported maxval 65535"},
+      {"maxval_beyond_16_bits", "P5\n1 1\n65536\n\x01\x02\x03", "unsupported maxval 65536"},
+      {"truncated_16_bit_raster", "P5\n2 1\n65535\n\x01\x02\x03", "image file too short for 2 x 1"},
       {"zero_maxval", "P5\n1 1\n0\n\x01", "unsupported maxval 0"},
       {"header_cut", "P5\n3 3\n", "truncated image header"},
       {"only_comments", "P5\n# one\n# two\n", "truncated image header"},
@@ -360,22 +300,23 @@ std::vector<PngReadCase> pngReadCases() {
     cases.push_back({"rgb8", f, BUF_3UCHAR, {1, 4, 250, 0}, {2, 5, 251, 9}, {3, 6, 252, 99}, ""});
   }
   {
-    // 16-bit samples keep their high byte.
+    // A 16-bit sample v becomes round(v / 257): 0x1234 = 4660 -> 18.13, 0x00ff -> 0.99.
     PngFixture f;
     f.width = 3;
     f.height = 1;
     f.bitDepth = 16;
     f.rows = {{0x12, 0x34, 0xff, 0xff, 0x00, 0xff}};
-    cases.push_back({"grey16", f, BUF_UCHAR, {0x12, 0xff, 0x00}, {}, {}, ""});
+    cases.push_back({"grey16", f, BUF_UCHAR, {18, 255, 1}, {}, {}, ""});
   }
   {
+    // 0xa001 = 40961 -> 159.4, 0xb002 -> 175.3, 0xc003 -> 191.3; 0x01fe = 510 -> 1.98.
     PngFixture f;
     f.width = 1;
     f.height = 2;
     f.colorType = PNG_COLOR_TYPE_RGB;
     f.bitDepth = 16;
     f.rows = {{0xa0, 1, 0xb0, 2, 0xc0, 3}, {0, 0xff, 1, 0xfe, 2, 0xfd}};
-    cases.push_back({"rgb16", f, BUF_3UCHAR, {0xa0, 0}, {0xb0, 1}, {0xc0, 2}, ""});
+    cases.push_back({"rgb16", f, BUF_3UCHAR, {159, 1}, {175, 2}, {191, 3}, ""});
   }
   {
     // 1-bit grey: samples 0 and 1 become 0 and 255; rows are packed, high bit first.
@@ -438,12 +379,13 @@ std::vector<PngReadCase> pngReadCases() {
     cases.push_back({"interlaced", f, BUF_UCHAR, {0, 128, 255, 7, 200, 31}, {}, {}, ""});
   }
   {
+    // Alpha is dropped, the colours are kept as stored; the colour-type message stays.
     PngFixture f;
-    f.width = 1;
+    f.width = 2;
     f.height = 1;
     f.colorType = PNG_COLOR_TYPE_RGBA;
-    f.rows = {{1, 2, 3, 4}};
-    cases.push_back({"rgba", f, BUF_NONE, {}, {}, {}, "Attention! strange color type 6\n"});
+    f.rows = {{1, 2, 3, 0, 40, 50, 60, 255}};
+    cases.push_back({"rgba", f, BUF_3UCHAR, {1, 40}, {2, 50}, {3, 60}, "Attention! strange color type 6\n"});
   }
   {
     PngFixture f;
@@ -451,16 +393,26 @@ std::vector<PngReadCase> pngReadCases() {
     f.height = 1;
     f.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     f.rows = {{1, 2, 3, 4}};
-    cases.push_back({"grey_alpha", f, BUF_NONE, {}, {}, {}, "Attention! strange color type 4\n"});
+    cases.push_back({"grey_alpha", f, BUF_UCHAR, {1, 3}, {}, {}, "Attention! strange color type 4\n"});
   }
   {
+    // 0x0102 = 258 -> 1.004, 0x0304 = 772 -> 3.004, 0x0506 = 1286 -> 5.004.
     PngFixture f;
     f.width = 1;
     f.height = 1;
     f.colorType = PNG_COLOR_TYPE_RGBA;
     f.bitDepth = 16;
     f.rows = {{1, 2, 3, 4, 5, 6, 7, 8}};
-    cases.push_back({"rgba16", f, BUF_NONE, {}, {}, {}, "Attention! strange color type 6\n"});
+    cases.push_back({"rgba16", f, BUF_3UCHAR, {1}, {3}, {5}, "Attention! strange color type 6\n"});
+  }
+  {
+    PngFixture f;
+    f.width = 2;
+    f.height = 1;
+    f.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    f.bitDepth = 16;
+    f.rows = {{0xff, 0xff, 0, 0, 0x80, 0x80, 0xff, 0xff}};
+    cases.push_back({"grey_alpha16", f, BUF_UCHAR, {255, 128}, {}, {}, "Attention! strange color type 4\n"});
   }
   return cases;
 }
@@ -770,22 +722,20 @@ TEST(ImageContentWrite, UnopenableOutputSaysEnableToOpen) {
   delete colour;
 }
 
-// A full disk is a libpng write error: the message, and the process ends with status 1
-// rather than pretending success.
-TEST(ImageContentWriteDeathTest, PngWriteErrorEndsWithStatusOne) {
+// A full disk is a write failure, not a success: writePNG prints its old message and
+// returns (the process goes on), writePngFile says which file.
+TEST(ImageContentWrite, PngWriteErrorIsReportedAndTheProcessGoesOn) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-        ImageContent image(200, 200, "uchar");
-        unsigned state = 12345;
-        for (unsigned i = 0; i < image.size; ++i) {
-          state = state * 1103515245u + 12345u;
-          image.ucharGray[0][i] = static_cast<unsigned char>(state >> 16);
-        }
-        image.writePNG("/dev/full");
-      },
-      testing::ExitedWithCode(1), "setjmp error\\.\\.\\.  ");
+  ImageContent image(200, 200, "uchar");
+  unsigned state = 12345;
+  for (unsigned i = 0; i < image.size; ++i) {
+    state = state * 1103515245u + 12345u;
+    image.ucharGray[0][i] = static_cast<unsigned char>(state >> 16);
+  }
+  testing::internal::CaptureStdout();
+  image.writePNG("/dev/full");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "setjmp error...  \n");
+  EXPECT_EQ(image.bufferType, BUF_UCHAR);
 }
 
 TEST(ImageContentWrite, PgmWriteErrorIsReported) {
