@@ -13,7 +13,7 @@ a bad value, OSError for files). Computations release the GIL.
     >>> regions = regdesc.read_regions("examples/astronaut.regions")
     >>> result = regdesc.describe(image, regions, descriptor="classic")
     >>> result.descriptors.shape
-    (1729, 128)
+    (1928, 128)
 """
 
 from __future__ import annotations

@@ -56,7 +56,7 @@ class CapturedOutput {
 // Raises OSError with message (files that cannot be read or written).
 [[noreturn]] void raiseOSError(const std::string& message);
 
-// Raises a Python warning of category UserWarning for every line of text.
+// Raises one UserWarning of the lines of text joined by blanks (none for empty text).
 void warnLines(const std::string& text);
 
 // Checks a count argument (threads): a whole number in 0 .. most; ValueError

@@ -83,7 +83,6 @@ py::tuple describe(const py::object& image, const py::object& regionArray, const
   options.angleMode = static_cast<int>(angleMode);
   options.factor = positiveArgument("factor", factor, false);
   options.threads = countArgument("threads", threads, max_threads);
-  options.keepImage = true;  // the image may be the caller's array
   if (!maxScale.is_none()) {
     if (descriptor->name != "clbp") throw py::value_error("max_scale needs descriptor clbp");
     options.maxScale = positiveArgument("max_scale", maxScale.cast<double>(), false);
@@ -94,6 +93,8 @@ py::tuple describe(const py::object& image, const py::object& regionArray, const
       image, colourRoad ? ImageUse::bytes : ImageUse::grey, !colourRoad,
       "colour descriptors need an 8-bit image");
   const std::vector<RegionEllipse> regions = regionsOf(frames);
+  // A borrowed array must stay as it is; a copy may serve as working memory.
+  options.keepImage = picture->borrowed();
 
   DescribedRegions described;
   std::vector<double> rowFrames;

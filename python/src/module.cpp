@@ -26,11 +26,13 @@ std::string CapturedOutput::warnings() const {
 
 void warnLines(const std::string& text) {
   std::istringstream lines(text);
-  std::string line;
+  std::string line, message;
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
-    if (PyErr_WarnEx(PyExc_UserWarning, line.c_str(), 1) != 0) throw py::error_already_set();
+    message += (message.empty() ? "" : " ") + line;
   }
+  if (message.empty()) return;
+  if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
 int countArgument(const char* name, long long value, long long most) {
