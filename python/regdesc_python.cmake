@@ -25,8 +25,16 @@ foreach(source IN LISTS regdesc_python_files)
 endforeach()
 add_custom_target(regdesc_python ALL DEPENDS _regdesc ${regdesc_python_copies})
 
+# The pytest suite of python/tests, against the built package and the built tool; left
+# out, with a message, when the interpreter has no pytest.
 if(REGDESC_BUILD_TESTS)
-  # The pytest suite of python/tests, against the built package and the built tool.
+  execute_process(COMMAND ${Python_EXECUTABLE} -c "import pytest"
+    RESULT_VARIABLE regdesc_python_no_pytest OUTPUT_QUIET ERROR_QUIET)
+  if(regdesc_python_no_pytest)
+    message(STATUS "regdesc: no pytest for ${Python_EXECUTABLE}: the Python tests are not run")
+  endif()
+endif()
+if(REGDESC_BUILD_TESTS AND NOT regdesc_python_no_pytest)
   add_test(NAME python_tests
     COMMAND ${Python_EXECUTABLE} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/python/tests)
   set_tests_properties(python_tests PROPERTIES ENVIRONMENT
