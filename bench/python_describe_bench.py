@@ -71,7 +71,8 @@ def main():
 
                 def run_tool():
                     subprocess.run([str(tool), "--quiet", "--threads", str(threads), *options, "2",
-                                    str(image_path), str(regions_path), str(out)], check=True)
+                                    str(image_path), str(regions_path), str(out)], check=True,
+                                   stdout=subprocess.DEVNULL)
                     return regdesc.read_features(out)
 
                 command = fastest(run_tool)
