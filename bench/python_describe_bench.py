@@ -6,7 +6,7 @@ its file back with regdesc.read_features).
 
     PYTHONPATH=build/bench/python /usr/bin/python3 bench/python_describe_bench.py build/bench
 
-Each figure is the fastest of REPEATS runs; the ratios are printed last.
+Each figure is the fastest of REPEATS runs, the three ways run in turn; the last two\ncolumns are the ratios.
 """
 
 import pathlib
@@ -35,15 +35,6 @@ def make_regions(path):
     return regdesc.read_regions(path)
 
 
-def fastest(run):
-    times = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "bench")
     tool, library = build / "regdesc", build / "describe_call"
@@ -58,27 +49,42 @@ def main():
                                                    "Py/C++", "tool/Py"))
         for name in ("classic", "sift"):
             for threads in (1, 2):
-                words = [str(library), name, "2", str(image_path), str(regions_path), str(threads),
-                         str(REPEATS)]
-                lines = subprocess.run(words, check=True, capture_output=True, text=True).stdout.split()
-                cpp = min(float(t) for t in lines[0::2])
-                rows = int(lines[1])
-                result = regdesc.describe(image, regions, descriptor=name, threads=threads)
-                assert len(result.region) == rows
-                python = fastest(lambda: regdesc.describe(image, regions, descriptor=name, threads=threads))
-                out = folder / "out.txt"
                 options = [] if name == "classic" else ["--descriptor", name]
+                out = folder / "out.txt"
+
+                def run_library():
+                    words = [str(library), name, "2", str(image_path), str(regions_path), str(threads), "1"]
+                    seconds, rows = subprocess.run(words, check=True, capture_output=True,
+                                                   text=True).stdout.split()
+                    return float(seconds), int(rows)
+
+                def run_python():
+                    start = time.perf_counter()
+                    result = regdesc.describe(image, regions, descriptor=name, threads=threads)
+                    return time.perf_counter() - start, len(result.region)
 
                 def run_tool():
+                    start = time.perf_counter()
                     subprocess.run([str(tool), "--quiet", "--threads", str(threads), *options, "2",
                                     str(image_path), str(regions_path), str(out)], check=True,
                                    stdout=subprocess.DEVNULL)
-                    return regdesc.read_features(out)
+                    records = regdesc.read_features(out)
+                    return time.perf_counter() - start, len(records.params)
 
-                command = fastest(run_tool)
+                # The three are run in turn, so that the load of a shared machine falls on
+                # each alike; the fastest run of each counts.
+                times = {run: [] for run in (run_library, run_python, run_tool)}
+                for _ in range(REPEATS):
+                    counts = set()
+                    for run in times:
+                        seconds, rows = run()
+                        times[run].append(seconds)
+                        counts.add(rows)
+                    assert len(counts) == 1, "the three made different numbers of rows"
+                cpp, python, command = (min(times[run]) for run in (run_library, run_python, run_tool))
                 print("%-8s %7d %10.4f %10.4f %10.4f %8.3f %8.2f" % (name, threads, cpp, python, command,
-                                                                   python / cpp, command / python))
-
+                                                                   python / cpp, command / python),
+                      flush=True)
 
 if __name__ == "__main__":
     main()
