@@ -28,7 +28,7 @@ __all__ = [
     "Described", "DescriptorInfo", "Edges", "Features", "Segments",
     "default_max_image_pixels", "describe", "descriptors", "edges",
     "read_binary", "read_features", "read_image", "read_mser", "read_regions",
-    "segments", "write_binary", "write_features",
+    "segments", "write_binary", "write_features", "write_mser",
 ]
 
 #: The largest image, in pixels, that read_image accepts unless told otherwise.
@@ -260,3 +260,40 @@ def read_mser(path: str) -> Features:
     incomplete record. Raises OSError when the file cannot be opened.
     """
     return Features(*_regdesc.read_mser(str(path)))
+
+
+def write_mser(path: str, frames: Any, second: Any = None) -> None:
+    """write_mser(path, frames, second=None) -> None
+
+    Writes the regions of frames (N x 5 "x y a b c", positive definite
+    ellipses) as an MSER region file, each as its centre and the matrix
+    M = E^(-1/2) of its ellipse E = [a b; b c], so that read_mser() gives the
+    scale and shape read_features() gives for the same ellipse. second: N
+    booleans, True for the regions of the second section (extremum -1); None
+    puts every region in the first. Raises ValueError for other ellipses or
+    shapes, OSError when the file cannot be written.
+    """
+    frames = np.asarray(frames, dtype=np.float64)
+    if frames.ndim != 2 or frames.shape[1] != 5:
+        raise ValueError("frames must be an N x 5 array, not shape %s" % (frames.shape,))
+    if not np.isfinite(frames).all():
+        raise ValueError("frames hold a non-finite value")
+    a, b, c = frames[:, 2], frames[:, 3], frames[:, 4]
+    if not ((a > 0) & (c > 0) & (a * c - b * b > 0)).all():
+        raise ValueError("frames hold an ellipse that is not positive definite")
+    in_second = np.zeros(len(frames), bool) if second is None else np.asarray(second, bool)
+    if in_second.shape != (len(frames),):
+        raise ValueError("second must hold one flag per region")
+    ellipses = np.stack([np.stack([a, b], -1), np.stack([b, c], -1)], -2)
+    values, vectors = np.linalg.eigh(ellipses)
+    roots = np.einsum("nij,nj,nkj->nik", vectors, values ** -0.5, vectors)
+    lines = []
+    for section in (False, True):
+        rows = np.flatnonzero(in_second == section)
+        lines.append("%d\n" % len(rows))
+        for k in rows:
+            m = roots[k]
+            lines.append("%r %r %r %r %r %r 0\n" % (frames[k, 0], frames[k, 1], m[0, 0], m[0, 1],
+                                                    m[1, 0], m[1, 1]))
+    with open(path, "w") as out:
+        out.write("".join(lines))

@@ -142,3 +142,18 @@ def test_tool_output_reads_back_as_describe_gave_it(astronaut, few_regions, tmp_
     back = regdesc.read_features(out)
     np.testing.assert_allclose(back.descriptors, result.descriptors, rtol=1e-5, atol=1e-5)
     np.testing.assert_allclose(back.frames, result.frames, rtol=1e-5)
+
+
+def test_mser_writer_gives_the_shapes_of_the_common_format(tmp_path):
+    frames = np.array([[10, 20, 0.01, 0, 0.01], [30, 40, 0.04, 0.01, 0.01], [5, 6, 0.3, -0.1, 0.05]])
+    mser, common = tmp_path / "r.mser", tmp_path / "r.txt"
+    regdesc.write_mser(mser, frames, second=[False, True, False])
+    regdesc.write_features(common, frames)
+    from_mser, from_common = regdesc.read_mser(mser).params, regdesc.read_features(common).params
+    assert from_mser[:, 8].tolist() == [1, 1, -1]  # first section first: rows 0, 2, then 1
+    order = [0, 2, 1]
+    np.testing.assert_allclose(from_mser[:, [0, 1, 3, 9, 10, 11, 12]],
+                               from_common[order][:, [0, 1, 3, 9, 10, 11, 12]], rtol=1e-5, atol=1e-6)
+    for bad in ([[1, 2, 0.01, 0.01, 0.01]], [[1, 2, -1, 0, 1]], [[1, 2, np.nan, 0, 1]], [[1, 2, 3]]):
+        with pytest.raises(ValueError):
+            regdesc.write_mser(tmp_path / "bad.mser", bad)
