@@ -1,0 +1,80 @@
+// The extension module _regdesc: one bind function per library module, each in a file
+// of its own (images, features, describing, segments), called by module.cpp. Adding a
+// module's functions is a new bind file and one line in module.cpp.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <iostream>
+#include <sstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace regdesc::python {
+
+namespace py = pybind11;
+
+void bindImages(py::module_& module);
+void bindFeatures(py::module_& module);
+void bindDescribing(py::module_& module);
+void bindSegments(py::module_& module);
+
+// A NumPy array over the samples of a vector, which the array then owns: no copy.
+template <class T>
+py::array_t<T> arrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
+  auto* owned = new std::vector<T>(std::move(values));
+  py::capsule release(owned, [](void* held) { delete static_cast<std::vector<T>*>(held); });
+  return py::array_t<T>(std::move(shape), owned->data(), release);
+}
+
+// Standard output of the library's file readers and writers and of the segmentation,
+// held for the length of one call: their progress lines are not wanted in a Python
+// session; their warnings become Python warnings.
+class CapturedOutput {
+ public:
+  CapturedOutput() : held_(captureLock()), previous_(std::cout.rdbuf(text_.rdbuf())) {}
+  ~CapturedOutput() { std::cout.rdbuf(previous_); }
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+  // The lines that begin with "warning", one per line.
+  std::string warnings() const;
+
+ private:
+  // One capture at a time: calls on other threads (without the GIL) would otherwise
+  // restore each other's buffers.
+  static std::mutex& captureLock();
+  std::unique_lock<std::mutex> held_;
+  std::ostringstream text_;
+  std::streambuf* previous_;
+};
+
+// Raises OSError with message (files that cannot be read or written).
+[[noreturn]] void raiseOSError(const std::string& message);
+
+// Raises one UserWarning of the lines of text joined by blanks (none for empty text).
+void warnLines(const std::string& text);
+
+// Checks a count argument (threads): a whole number in 0 .. most; ValueError
+// "invalid value for NAME: VALUE" otherwise.
+int countArgument(const char* name, long long value, long long most);
+
+// A float argument that must be finite and positive (or at least 0 when zeroAllowed).
+float positiveArgument(const char* name, double value, bool zeroAllowed);
+
+// A 2-D array of doubles with exactly columns columns (rows may be 0), converted from
+// any real numeric array or nested sequence; TypeError or ValueError naming what when it
+// is not one.
+py::array_t<double, py::array::c_style> realMatrix(const py::handle& object, py::ssize_t columns,
+                                                  const char* what);
+
+// A 2-D float32 array of rows rows (any columns), converted like realMatrix; None gives
+// rows x 0.
+py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py::ssize_t rows,
+                                                  const char* what);
+
+}  // namespace regdesc::python

@@ -1,0 +1,146 @@
+"""Every kind of bad argument raises a clear exception (never a crash or an exit)."""
+
+import numpy as np
+import pytest
+
+import regdesc
+
+GOOD_IMAGE = np.full((40, 50), 100, np.uint8)
+GOOD_REGIONS = np.array([[20.0, 20.0, 0.04, 0.0, 0.04]])
+NAN_IMAGE = np.full((40, 50), 100, np.float32)
+NAN_IMAGE[3, 4] = np.nan
+INF_COLOUR = np.zeros((40, 50, 3), np.float32)
+INF_COLOUR[1, 2, 2] = np.inf
+
+
+@pytest.mark.parametrize("image, error, message", [
+    ([[1, 2], [3, 4]], TypeError, "image must be a NumPy array, not list"),
+    (None, TypeError, "image must be a NumPy array, not NoneType"),
+    (GOOD_IMAGE.astype(np.float64), TypeError, "image samples must be uint8 or float32, not float64"),
+    (GOOD_IMAGE.astype(np.int16), TypeError, "image samples must be uint8 or float32, not int16"),
+    (GOOD_IMAGE.astype(">f4"), TypeError, "image samples must be uint8 or float32"),
+    (GOOD_IMAGE.astype(bool), TypeError, "image samples must be uint8 or float32, not bool"),
+    (np.zeros(10, np.uint8), ValueError, "image must be H x W (grey) or H x W x 3 (colour), not shape (10,)"),
+    (np.zeros((4, 5, 4), np.uint8), ValueError, "not shape (4, 5, 4)"),
+    (np.zeros((4, 5, 3, 1), np.uint8), ValueError, "not shape (4, 5, 3, 1)"),
+    (np.zeros((0, 5), np.uint8), ValueError, "empty image: shape (0, 5)"),
+    (np.zeros((5, 0, 3), np.float32), ValueError, "empty image"),
+    (NAN_IMAGE, ValueError, "image holds a non-finite sample"),
+    (INF_COLOUR, ValueError, "image holds a non-finite sample"),
+])
+def test_bad_images(image, error, message):
+    for call in (lambda: regdesc.describe(image, GOOD_REGIONS),
+                 lambda: regdesc.edges(image)):
+        with pytest.raises(error, match=message.replace("(", r"\(").replace(")", r"\)")):
+            call()
+
+
+def test_image_too_large_is_refused_before_any_work():
+    huge = np.lib.stride_tricks.as_strided(np.zeros(1, np.uint8), shape=(20000, 20000), strides=(0, 0))
+    with pytest.raises(ValueError, match="image too large: 20000 x 20000 pixels, limit 268435456"):
+        regdesc.describe(huge, GOOD_REGIONS)
+
+
+@pytest.mark.parametrize("regions, error, message", [
+    (np.zeros((3, 4)), ValueError, "regions must have 5 columns, not 4"),
+    (np.zeros(5), ValueError, "regions must be a 2-dimensional array, not 1-dimensional"),
+    (np.zeros((2, 5, 1)), ValueError, "not 3-dimensional"),
+    ([["a", "b", "c", "d", "e"]], TypeError, "regions must hold real numbers"),
+    (np.zeros((1, 5), complex), TypeError, "regions must hold real numbers, not complex128"),
+    (np.zeros((1, 5), bool), TypeError, "regions must hold real numbers, not bool"),
+    (None, TypeError, "regions must hold real numbers, not object"),
+    ([[1, 2, 3], [4, 5]], TypeError, "regions must"),
+])
+def test_bad_regions(regions, error, message):
+    with pytest.raises(error, match=message):
+        regdesc.describe(GOOD_IMAGE, regions)
+
+
+@pytest.mark.parametrize("keywords, error, message", [
+    ({"descriptor": "nope"}, ValueError, "unknown descriptor nope"),
+    ({"descriptor": ""}, ValueError, "unknown descriptor "),
+    ({"descriptor": 3}, TypeError, ""),
+    ({"threads": -1}, ValueError, "invalid value for threads: -1"),
+    ({"threads": 5000}, ValueError, "invalid value for threads: 5000"),
+    ({"threads": 1.5}, TypeError, ""),
+    ({"factor": 0.0}, ValueError, "invalid value for factor: 0.0"),
+    ({"factor": -2.0}, ValueError, "invalid value for factor"),
+    ({"factor": float("nan")}, ValueError, "invalid value for factor: nan"),
+    ({"factor": 1e300}, ValueError, "invalid value for factor"),
+    ({"angle_mode": 2 ** 40}, ValueError, "invalid value for angle_mode"),
+    ({"descriptor": "sift", "max_scale": 4.0}, ValueError, "max_scale needs descriptor clbp"),
+    ({"descriptor": "clbp", "max_scale": 0.0}, ValueError, "invalid value for max_scale: 0.0"),
+    ({"descriptor": "color-sift", "image": GOOD_IMAGE.astype(np.float32)}, TypeError,
+     "colour descriptors need an 8-bit image"),
+])
+def test_bad_options(keywords, error, message):
+    arguments = {"image": GOOD_IMAGE, "regions": GOOD_REGIONS, **keywords}
+    with pytest.raises(error, match=message):
+        regdesc.describe(**arguments)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: regdesc.edges(GOOD_IMAGE, low=30.0, high=20.0), ValueError, "low must not exceed high"),
+    (lambda: regdesc.edges(GOOD_IMAGE, scale=0.0), ValueError, "invalid value for scale: 0.0"),
+    (lambda: regdesc.edges(GOOD_IMAGE, low=-1.0), ValueError, "invalid value for low: -1.0"),
+    (lambda: regdesc.edges(GOOD_IMAGE, high=float("inf")), ValueError, "invalid value for high: inf"),
+    (lambda: regdesc.segments(GOOD_IMAGE.astype(np.float32)), TypeError, "segments need an 8-bit image"),
+    (lambda: regdesc.segments(GOOD_IMAGE, min_size=-1), ValueError, "invalid value for min_size: -1"),
+    (lambda: regdesc.segments(GOOD_IMAGE, threshold=-3.0), ValueError, "invalid value for threshold"),
+    (lambda: regdesc.segments(np.zeros((0, 3), np.uint8)), ValueError, "empty image"),
+])
+def test_bad_edges_and_segments_arguments(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_bad_files(tmp_path):
+    missing = tmp_path / "missing.png"
+    text = tmp_path / "text.png"
+    text.write_text("not an image at all\n")
+    truncated = tmp_path / "cut.pgm"
+    truncated.write_bytes(b"P5\n100 100\n255\n" + bytes(10))
+    for path in (missing, tmp_path, text):
+        with pytest.raises(OSError, match="cannot read image " + str(path)):
+            regdesc.read_image(path)
+    # A short raster is the reader's business: an image or an error, never a crash.
+    try:
+        assert regdesc.read_image(truncated).shape == (100, 100)
+    except OSError as error:
+        assert "cannot read image" in str(error)
+    with pytest.raises(ValueError, match="invalid value for max_pixels: 0"):
+        regdesc.read_image(text, max_pixels=0)
+    for reader in (regdesc.read_regions, regdesc.read_features, regdesc.read_binary, regdesc.read_mser):
+        with pytest.raises(OSError, match=str(missing)):
+            reader(missing)
+        with pytest.raises(OSError):
+            reader(tmp_path)  # a folder
+    with pytest.raises(OSError):
+        regdesc.read_regions(text)  # not a region file
+    with pytest.raises(ValueError, match="format must be 'common' or 'full', not 'binary'"):
+        regdesc.read_features(text, format="binary")
+    with pytest.raises(OSError, match="cannot write"):
+        regdesc.write_features(tmp_path / "no" / "such.txt", GOOD_REGIONS)
+    with pytest.raises(OSError, match="cannot write"):
+        regdesc.write_binary(tmp_path / "no" / "such.bin", np.zeros((1, 36)))
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda p: regdesc.write_features(p, [[1, 2, np.nan, 0, 1]]), ValueError, "frames hold a non-finite value"),
+    (lambda p: regdesc.write_features(p, GOOD_REGIONS, [[np.inf]]), ValueError,
+     "descriptors hold a non-finite value"),
+    (lambda p: regdesc.write_features(p, GOOD_REGIONS, np.zeros((2, 3))), ValueError,
+     "descriptors must have 1 rows, not 2"),
+    (lambda p: regdesc.write_features(p, np.zeros((1, 36)), format="common"), ValueError,
+     "frames must have 5 columns, not 36"),
+    (lambda p: regdesc.write_features(p, GOOD_REGIONS, format="full"), ValueError,
+     "params must have 36 columns, not 5"),
+    (lambda p: regdesc.write_binary(p, np.zeros((2, 36)), np.zeros(2)), ValueError,
+     "descriptors must be a 2-dimensional array"),
+    (lambda p: regdesc.write_binary(p, np.full((1, 36), np.nan)), ValueError, "params hold a non-finite value"),
+])
+def test_bad_records_to_write(call, error, message, tmp_path):
+    path = tmp_path / "out"
+    with pytest.raises(error, match=message):
+        call(path)
+    assert not path.exists()
