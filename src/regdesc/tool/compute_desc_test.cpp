@@ -357,16 +357,15 @@ TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
 }
 
 // The whole console output of a run on an image that cannot be read: the region lines
-// on standard output, then on standard error the reader's line naming the fault and
-// the tool's line naming the file.
+// on standard output, then one line on standard error naming the file and the fault.
 TEST_F(ToolTest, BadImageMessageShape) {
   writeText("regions.txt", regionFile());
   writeText("short.pgm", "P5\n4 4\n255\nxx");
   const ToolRun result = run({"2", path("short.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, path("regions.txt") + "\n10\n");
-  EXPECT_EQ(result.err, "image file too short for 4 x 4: " + path("short.pgm") +
-                            "\nerror: cannot read image " + path("short.pgm") + "\n");
+  EXPECT_EQ(result.err, "error: cannot read image " + path("short.pgm") +
+                            " (image file too short for 4 x 4)\n");
 }
 
 // --max-pixels refuses a larger image like an unreadable one; at the limit the output is
@@ -377,8 +376,8 @@ TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
   const ToolRun refused =
       run({"--max-pixels", "1919", "2", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "image too large: 48 x 40 pixels, limit 1919: " + path("image.pgm") +
-                             "\nerror: cannot read image " + path("image.pgm") + "\n");
+  EXPECT_EQ(refused.err, "error: cannot read image " + path("image.pgm") +
+                             " (image too large: 48 x 40 pixels, limit 1919)\n");
   EXPECT_FALSE(fileExists(path("out.txt")));
   EXPECT_FALSE(fileExists(path("out.txt.angle")));
   ASSERT_EQ(run({"--max-pixels", "1920", "2", path("image.pgm"), path("regions.txt"), path("out.txt")}).status, 0);

@@ -123,8 +123,8 @@ TEST_F(EdgesCommandTest, ImageAboveThePixelLimitIsRefusedBeforeReading) {
   writeImage("flat.pgm", [](int r, int c) { return 100 + (r + c) % 2; });
   const ToolRun result = run({"edges", "--max-pixels", "100", path("flat.pgm"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("limit 100: " + path("flat.pgm") + "\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("error: cannot read image " + path("flat.pgm")), std::string::npos);
+  EXPECT_EQ(result.err, "error: cannot read image " + path("flat.pgm") +
+                            " (image too large: 40 x 40 pixels, limit 100)\n");
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 

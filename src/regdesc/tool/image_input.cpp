@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include <regdesc/image/image_files.h>
 #include <regdesc/support/regular_file.h>
 
 namespace regdesc {
@@ -10,11 +11,19 @@ namespace regdesc {
 std::unique_ptr<ImageContent> readImage(const std::string& path, std::uint64_t maxPixels,
                                         std::string& error) {
   error = "cannot read image " + path;
-  // A missing or unreadable name is answered here, in one line, before the reader
-  // would print its own diagnostics about it.
+  // A missing or unreadable name, a folder or a FIFO is no image file.
   if (!isRegularFile(path.c_str()) || !std::ifstream(path)) return nullptr;
-  auto image = std::make_unique<ImageContent>(path.c_str(), maxPixels);
-  if (image->bufferType == BUF_NONE || image->size == 0) return nullptr;
+  auto image = std::make_unique<ImageContent>();
+  std::string reason;
+  if (!readImageFile(path.c_str(), *image, reason, maxPixels)) {
+    // The reader's reason names the file at its end; it is named once, at the front.
+    const std::string suffix = ": " + path;
+    if (reason.size() >= suffix.size() && reason.compare(reason.size() - suffix.size(), suffix.size(), suffix) == 0)
+      reason.resize(reason.size() - suffix.size());
+    error += " (" + reason + ")";
+    return nullptr;
+  }
+  if (image->size == 0) return nullptr;
   error.clear();
   return image;
 }
