@@ -1,0 +1,142 @@
+// Width-generic lane vectors for the library's hand-vectorised kernels, and the one way a
+// kernel is run at a vector level. A kernel is written once, as a class template over
+// the lane count whose static run() does the work with the types and helpers below;
+// runAtLevel instantiates it inside a function compiled for the level (16 lanes with
+// AVX-512, 8 with AVX2, 4 with SSE2, 1 lane of plain scalar code) and the compiler lowers
+// every lane operation to that instruction set. Each lane is computed by the scalar
+// formula's operations in the same order (the build never fuses a multiply and an add),
+// so every level gives the same bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include <regdesc/support/simd_level.h>
+
+namespace regdesc::lanes {
+
+template <class T, int Lanes>
+struct VectorOf {
+  typedef T type __attribute__((vector_size(Lanes * sizeof(T))));
+};
+template <class T>
+struct VectorOf<T, 1> {
+  using type = T;
+};
+
+// Lanes floats, 32-bit integers or doubles side by side; one lane is the plain scalar.
+// Comparing two Floats gives Ints of all ones (true) or zero, usable as the condition of
+// ?: (select) and with & and |.
+template <int Lanes>
+using Floats = typename VectorOf<float, Lanes>::type;
+template <int Lanes>
+using Ints = typename VectorOf<std::int32_t, Lanes>::type;
+template <int Lanes>
+using Doubles = typename VectorOf<double, Lanes>::type;
+
+// Kernels and helpers take vectors by value but are always inlined into the function
+// compiled for the level, so no call crosses an ABI boundary with them: the compiler's
+// note on such boundaries does not apply, here or in the kernels that include this.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#define REGDESC_LANES_INLINE [[gnu::always_inline]] inline
+
+template <class V, class T>
+REGDESC_LANES_INLINE V load(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T, class V>
+REGDESC_LANES_INLINE void store(T* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Every lane s (signs of zeros and NaNs kept).
+template <class V, class T>
+REGDESC_LANES_INLINE V splat(T s) {
+  if constexpr (std::is_arithmetic_v<V>) {
+    return static_cast<V>(s);
+  } else {
+    V v;
+    for (unsigned i = 0; i < sizeof v / sizeof v[0]; ++i) v[i] = s;
+    return v;
+  }
+}
+
+// Lane-wise conversion, rounding as the scalar static_cast does: double to float to
+// nearest, float to int towards zero (for values an int holds).
+template <class To, class From>
+REGDESC_LANES_INLINE To convert(const From& v) {
+  if constexpr (std::is_arithmetic_v<From>) {
+    return static_cast<To>(v);
+  } else {
+    return __builtin_convertvector(v, To);
+  }
+}
+
+// 0, 1, .., Lanes - 1.
+template <int Lanes>
+REGDESC_LANES_INLINE Ints<Lanes> laneIndices() {
+  if constexpr (Lanes == 1) {
+    return 0;
+  } else {
+    Ints<Lanes> v;
+    for (int i = 0; i < Lanes; ++i) v[i] = i;
+    return v;
+  }
+}
+
+// A vector value of the first count (< Lanes) values at p, the other lanes 0: the last
+// group of a run whose memory ends at p + count.
+template <int Lanes, class T>
+REGDESC_LANES_INLINE typename VectorOf<T, Lanes>::type loadPartial(const T* p, int count) {
+  T values[Lanes] = {};
+  std::memcpy(values, p, sizeof(T) * static_cast<unsigned>(count));
+  return load<typename VectorOf<T, Lanes>::type>(values);
+}
+
+// Stores the first count (< Lanes) lanes of v at p.
+template <int Lanes, class T, class V>
+REGDESC_LANES_INLINE void storePartial(T* p, const V& v, int count) {
+  T values[Lanes];
+  store(values, v);
+  std::memcpy(p, values, sizeof(T) * static_cast<unsigned>(count));
+}
+
+#if defined(__x86_64__)
+// The functions compiled for each level; Kernel<Lanes>::run must be always inlined.
+template <template <int> class Kernel, class... Args>
+[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq")]] auto runAvx512(Args&&... args) {
+  return Kernel<16>::run(std::forward<Args>(args)...);
+}
+template <template <int> class Kernel, class... Args>
+[[gnu::target("avx2")]] auto runAvx2(Args&&... args) {
+  return Kernel<8>::run(std::forward<Args>(args)...);
+}
+template <template <int> class Kernel, class... Args>
+auto runSse2(Args&&... args) {
+  return Kernel<4>::run(std::forward<Args>(args)...);
+}
+#endif
+
+// Kernel<Lanes>::run(args...) at level, or at the processor's level when that is
+// lower: the widest lanes the level has.
+template <template <int> class Kernel, class... Args>
+auto runAtLevel(SimdLevel level, Args&&... args) {
+#if defined(__x86_64__)
+  switch (level < processorSimdLevel() ? level : processorSimdLevel()) {
+    case SimdLevel::avx512: return runAvx512<Kernel>(std::forward<Args>(args)...);
+    case SimdLevel::avx2: return runAvx2<Kernel>(std::forward<Args>(args)...);
+    case SimdLevel::sse2: return runSse2<Kernel>(std::forward<Args>(args)...);
+    case SimdLevel::plain: break;
+  }
+#endif
+  (void)level;
+  return Kernel<1>::run(std::forward<Args>(args)...);
+}
+
+}  // namespace regdesc::lanes
