@@ -50,15 +50,14 @@ template <int Lanes>
 struct Votes {
   using F = lanes::Floats<Lanes>;
   using I = lanes::Ints<Lanes>;
-  using D = lanes::Doubles<Lanes>;
 
   // Histogram position of orientation theta: bins of 10 degrees from -pi. The rounding
   // steps are part of the result: (theta + pi) in double, stored as float; times 36 in
   // float; divided by the full circle in double, stored as float.
   REGDESC_LANES_INLINE static F histogramPositions(F theta) {
-    const F shifted = convert<F>(convert<D>(theta) + splat<D>(M_PI));
+    const F shifted = lanes::inDouble<Lanes>([](auto t) [[gnu::always_inline]] { return t + M_PI; }, theta);
     const F scaled = shifted * splat<F>(static_cast<float>(orientation_bins));
-    return convert<F>(convert<D>(scaled) / splat<D>(6.2831853072));
+    return lanes::inDouble<Lanes>([](auto v) [[gnu::always_inline]] { return v / 6.2831853072; }, scaled);
   }
 
   // A vote of weight * w at histogram position t (t from -1 to 37): the two bins around
@@ -90,16 +89,20 @@ struct Votes {
     s.reserve(count);
     const F zero = splat<F>(0.0f);
     for (int k = 0; k < count; k += Lanes) {
-      const bool whole = k + Lanes <= count;
-      const F loaded = whole ? load<F>(theta + k) : lanes::loadPartial<Lanes>(theta + k, count - k);
-      const F mk = whole ? load<F>(m + k) : lanes::loadPartial<Lanes>(m + k, count - k);
-      const F wk = whole ? load<F>(w + k) : lanes::loadPartial<Lanes>(w + k, count - k);
+      const F loaded = lanes::loadRun<Lanes>(theta, k, count);
+      const F mk = lanes::loadRun<Lanes>(m, k, count);
+      const F wk = lanes::loadRun<Lanes>(w, k, count);
       const F position = givenPositions ? loaded : histogramPositions(loaded);
-      const auto valid = (position >= splat<F>(-1.0f)) & (position <= splat<F>(orientation_bins + 1.0f));
-      const F weight = (valid & (mk > splat<F>(1.0f))) ? mk : zero;
+      // Positions from -1 to 37 vote (not a number does not).
+      const F lowest = splat<F>(-1.0f), highest = splat<F>(orientation_bins + 1.0f);
+      const F aboveLowest = lanes::unmerged(position >= lowest ? mk : zero);
+      const F valid = lanes::unmerged(position <= highest ? aboveLowest : zero);
+      const F weight = valid > splat<F>(1.0f) ? valid : zero;
+      const F tAboveLowest = lanes::unmerged(position >= lowest ? position : zero);
+      const F t = position <= highest ? tAboveLowest : zero;
       I first, second;
       F low, high;
-      split(valid ? position : zero, weight, wk, first, second, low, high);
+      split(t, weight, wk, first, second, low, high);
       store(s.first.data() + k, first);
       store(s.second.data() + k, second);
       store(s.low.data() + k, low);

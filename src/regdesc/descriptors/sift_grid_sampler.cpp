@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <regdesc/support/lane_vector.h>
@@ -44,32 +45,38 @@ struct SamplerScratch {
   std::vector<float> m;  // magnitudes weighted by the mask
   // Per sample: the four cell weights w00, w01, w10, w11 (its shares of the cells (ri,
   // ci), (ri, ci + 1), (ri + 1, ci), (ri + 1, ci + 1) before the orientation split), the
-  // orientation factors keep = 1 - fo and fo, and its first bin: the cell (ri, ci) in
-  // the padded grid plus oi mod 8. A bin's share is the product of its cell weight and
-  // its orientation factor, the very product PlaceInIndex forms.
-  std::vector<float> w00, w01, w10, w11, keep, fo;
+  // orientation factors keep = 1 - fo and fo side by side, and its first bin: the cell
+  // (ri, ci) in the padded grid plus oi mod 8. A bin's share is the product of its cell
+  // weight and its orientation factor, the very product PlaceInIndex forms.
+  std::vector<float> w00, w01, w10, w11, factors;
   std::vector<std::int32_t> first;
 
   void resize(int columns) {
     const std::size_t n = static_cast<std::size_t>(columns) + lane_room;
-    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m, &w00, &w01, &w10, &w11, &keep, &fo}) {
+    for (std::vector<float>* v : {&sinColumn, &cosColumn, &rx, &cx, &m, &w00, &w01, &w10, &w11}) {
       if (v->size() < n) v->resize(n);
     }
+    if (factors.size() < 2 * n) factors.resize(2 * n);
     if (first.size() < n) first.resize(n);
   }
 };
 
 // The orientation lanes of a cell that a sample with first bin o touches: o takes the
-// factor keep, (o + 1) mod 8 the factor fo. All ones marks a lane, as a comparison does.
+// factor keep, (o + 1) mod 8 the factor fo. factor: which of the pair (keep, fo) each
+// lane takes; touched: all bits set in the two lanes; untouched: the bits of -0 in the
+// other lanes.
 struct OrientationLanes {
-  std::int32_t isFirst[sift_ori_bins][sift_ori_bins];
+  std::int32_t factor[sift_ori_bins][sift_ori_bins];
   std::int32_t touched[sift_ori_bins][sift_ori_bins];
-  constexpr OrientationLanes() : isFirst(), touched() {
+  std::int32_t untouched[sift_ori_bins][sift_ori_bins];
+  constexpr OrientationLanes() : factor(), touched(), untouched() {
     for (int o = 0; o < sift_ori_bins; ++o) {
       const int next = (o + 1) % sift_ori_bins;
       for (int lane = 0; lane < sift_ori_bins; ++lane) {
-        isFirst[o][lane] = lane == o ? -1 : 0;
-        touched[o][lane] = lane == o || lane == next ? -1 : 0;
+        const bool used = lane == o || lane == next;
+        factor[o][lane] = lane == next ? 1 : 0;
+        touched[o][lane] = used ? -1 : 0;
+        untouched[o][lane] = used ? 0 : static_cast<std::int32_t>(0x80000000u);
       }
     }
   }
@@ -81,7 +88,6 @@ template <int Lanes>
 struct GridSampling {
   using F = lanes::Floats<Lanes>;
   using I = lanes::Ints<Lanes>;
-  using D = lanes::Doubles<Lanes>;
 
   // Grid index of a grid position v > -1: floor(v), written as the grid has always
   // computed it (a negative v gives the integer part of v - 1, which is -1 here).
@@ -93,7 +99,7 @@ struct GridSampling {
   // (float)((double)a * (1.0 - (double)f)): the product rounded once in double, then to
   // float.
   REGDESC_LANES_INLINE static F mulOneMinusInDouble(F a, F f) {
-    return convert<F>(convert<D>(a) * (splat<D>(1.0) - convert<D>(f)));
+    return lanes::inDouble<Lanes>([](auto da, auto df) [[gnu::always_inline]] { return da * (1.0 - df); }, a, f);
   }
 
   // The row's grid positions rx = b (cs dy - sn dx) + 1.5 and cx = b (cs dx + sn dy) + 1.5
@@ -116,15 +122,15 @@ struct GridSampling {
                                           const float* rx, const float* cx, int count, float angle) {
     const F zero = splat<F>(0.0f), range = splat<F>(sift_range);
     for (int t = 0; t < count; t += Lanes) {
-      const bool whole = t + Lanes <= count;
-      const F orientation = whole ? load<F>(ori + t) : lanes::loadPartial<Lanes>(ori + t, count - t);
-      const F magnitude = whole ? load<F>(m + t) : lanes::loadPartial<Lanes>(m + t, count - t);
+      const F orientation = lanes::loadRun<Lanes>(ori, t, count);
+      const F magnitude = lanes::loadRun<Lanes>(m, t, count);
       F o = orientation - angle;
       o = o + (o < zero ? range : zero);  // one turn at most
-      // An orientation that is not a number adds nothing (its shares become 0).
-      const auto usable = (o >= zero) & (o <= range);
-      const F mt = usable ? magnitude : zero;
-      o = usable ? o : zero;
+      // Orientations outside [0, 2 pi] (not a number) add nothing: their shares become 0.
+      const F positiveMagnitude = lanes::unmerged(o >= zero ? magnitude : zero);
+      const F positiveO = lanes::unmerged(o >= zero ? o : zero);
+      const F mt = o <= range ? positiveMagnitude : zero;
+      o = o <= range ? positiveO : zero;
       const F r = load<F>(rx + t), c = load<F>(cx + t);
       const F ob = splat<F>(static_cast<float>(sift_ori_bins)) * o / range;
       const I ri = gridIndex(r), ci = gridIndex(c), oi = convert<I>(ob);
@@ -139,8 +145,15 @@ struct GridSampling {
       store(s.w01.data() + t, wr0 * fc);
       store(s.w10.data() + t, mulOneMinusInDouble(wr1, fc));
       store(s.w11.data() + t, wr1 * fc);
-      store(s.keep.data() + t, splat<F>(1.0f) - fo);
-      store(s.fo.data() + t, fo);
+      const F keep = splat<F>(1.0f) - fo;
+      if constexpr (Lanes == 1) {
+        s.factors[2 * t] = keep;
+        s.factors[2 * t + 1] = fo;
+      } else {
+        constexpr auto lane_sequence = std::make_index_sequence<Lanes>();
+        store(s.factors.data() + 2 * t, lanes::interleaveLower<Lanes>(keep, fo, lane_sequence));
+        store(s.factors.data() + 2 * t + Lanes, lanes::interleaveUpper<Lanes>(keep, fo, lane_sequence));
+      }
       // oi is 0..8; bin 8 is bin 0. For oi = 8 the share fo of the next bin is 0.
       const I cell = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
       store(s.first.data() + t, cell + (oi & (sift_ori_bins - 1)));
@@ -148,31 +161,33 @@ struct GridSampling {
   }
 
   // Adds the shares of the row's count samples to bins (the padded grid), in sample
-  // order. With vectors, the four cells a sample touches stay in registers while
-  // consecutive samples touch the same four; a cell's two shares are added in lanes o
-  // and o + 1 only, so every bin receives exactly the additions of the plain loop in the
-  // same order.
+  // order. With vectors that hold a cell, the four cells a sample touches stay in
+  // registers while consecutive samples touch the same four; a cell's two shares are added
+  // in lanes o and o + 1 and -0 in the others (adding -0 leaves every value as it is: +0,
+  // -0, NaN and infinities included), so every bin receives exactly the additions of the
+  // plain loop in the same order.
   REGDESC_LANES_INLINE static void add(float* bins, const SamplerScratch& s, int count) {
     const float* w00 = s.w00.data();
     const float* w01 = s.w01.data();
     const float* w10 = s.w10.data();
     const float* w11 = s.w11.data();
-    const float* keep = s.keep.data();
-    const float* fo = s.fo.data();
+    const float* factors = s.factors.data();
     const std::int32_t* first = s.first.data();
-    if constexpr (Lanes == 1) {
+    if constexpr (Lanes < sift_ori_bins) {
+      // Vectors narrower than a cell: bin by bin.
       for (int t = 0; t < count; ++t) {
         const int o = first[t] & (sift_ori_bins - 1);
         float* b0 = bins + first[t];
         float* b1 = bins + (first[t] - o) + ((o + 1) & (sift_ori_bins - 1));
-        b0[0] += w00[t] * keep[t];
-        b1[0] += w00[t] * fo[t];
-        b0[next_column] += w01[t] * keep[t];
-        b1[next_column] += w01[t] * fo[t];
-        b0[next_row] += w10[t] * keep[t];
-        b1[next_row] += w10[t] * fo[t];
-        b0[next_row + next_column] += w11[t] * keep[t];
-        b1[next_row + next_column] += w11[t] * fo[t];
+        const float keep = factors[2 * t], fo = factors[2 * t + 1];
+        b0[0] += w00[t] * keep;
+        b1[0] += w00[t] * fo;
+        b0[next_column] += w01[t] * keep;
+        b1[next_column] += w01[t] * fo;
+        b0[next_row] += w10[t] * keep;
+        b1[next_row] += w10[t] * fo;
+        b0[next_row + next_column] += w11[t] * keep;
+        b1[next_row + next_column] += w11[t] * fo;
       }
     } else {
       using Cell = lanes::Floats<sift_ori_bins>;
@@ -194,11 +209,19 @@ struct GridSampling {
           c11 = load<Cell>(bins + base + next_row + next_column);
         }
         const CellLanes touched = load<CellLanes>(orientation_lanes.touched[o]);
-        const Cell factors = load<CellLanes>(orientation_lanes.isFirst[o]) ? splat<Cell>(keep[t]) : splat<Cell>(fo[t]);
-        c00 = touched ? c00 + splat<Cell>(w00[t]) * factors : c00;
-        c01 = touched ? c01 + splat<Cell>(w01[t]) * factors : c01;
-        c10 = touched ? c10 + splat<Cell>(w10[t]) * factors : c10;
-        c11 = touched ? c11 + splat<Cell>(w11[t]) * factors : c11;
+        // Lanes 0 and 1 of the pair are keep and fo; the others are not used.
+        const Cell pair = load<Cell>(factors + 2 * t);
+        const Cell f = __builtin_shuffle(pair, load<CellLanes>(orientation_lanes.factor[o]));
+        // The shares in the two lanes, -0 in the others (which leaves a value as it is):
+        // no select waits for the sums.
+        const CellLanes untouched = load<CellLanes>(orientation_lanes.untouched[o]);
+        const auto shares = [&](float w) [[gnu::always_inline]] {
+          return reinterpret_cast<Cell>((reinterpret_cast<CellLanes>(f * w) & touched) | untouched);
+        };
+        c00 += shares(w00[t]);
+        c01 += shares(w01[t]);
+        c10 += shares(w10[t]);
+        c11 += shares(w11[t]);
       }
       store(bins + base, c00);
       store(bins + base + next_column, c01);

@@ -55,16 +55,40 @@ REGDESC_LANES_INLINE void store(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Every lane s (signs of zeros and NaNs kept).
+
+// v, opaque to the optimiser. The compiler merges a select whose operand is another
+// select into one select under both conditions, a mask that it cannot form for the
+// widest vectors and then computes lane by lane; selecting on unmerged(v) keeps each
+// condition in a mask register of its own. Only for vectors of the level's width.
+template <class V>
+REGDESC_LANES_INLINE V unmerged(V v) {
+#if defined(__x86_64__)
+  if constexpr (!std::is_arithmetic_v<V>) asm("" : "+v"(v));
+#endif
+  return v;
+}
+
+// Every lane s (signs of zeros and NaNs kept: s - 0 is s). The zero is hidden from the
+// optimiser: a vector of one value folded from it would be built lane by lane instead
+// of broadcast.
 template <class V, class T>
 REGDESC_LANES_INLINE V splat(T s) {
   if constexpr (std::is_arithmetic_v<V>) {
     return static_cast<V>(s);
   } else {
-    V v;
-    for (unsigned i = 0; i < sizeof v / sizeof v[0]; ++i) v[i] = s;
-    return v;
+    return s - unmerged(V{});
   }
+}
+
+// The lanes of a and b interleaved, a0 b0 a1 b1 ..: the lower half of the result
+// (interleaveLower) and the upper half (interleaveUpper).
+template <int Lanes, std::size_t... Lane>
+REGDESC_LANES_INLINE Floats<Lanes> interleaveLower(Floats<Lanes> a, Floats<Lanes> b, std::index_sequence<Lane...>) {
+  return __builtin_shufflevector(a, b, (Lane % 2 == 0 ? Lane / 2 : Lanes + Lane / 2)...);
+}
+template <int Lanes, std::size_t... Lane>
+REGDESC_LANES_INLINE Floats<Lanes> interleaveUpper(Floats<Lanes> a, Floats<Lanes> b, std::index_sequence<Lane...>) {
+  return __builtin_shufflevector(a, b, (Lane % 2 == 0 ? Lanes / 2 + Lane / 2 : Lanes + Lanes / 2 + Lane / 2)...);
 }
 
 // Lane-wise conversion, rounding as the scalar static_cast does: double to float to
@@ -91,12 +115,61 @@ REGDESC_LANES_INLINE Ints<Lanes> laneIndices() {
 }
 
 // A vector value of the first count (< Lanes) values at p, the other lanes 0: the last
-// group of a run whose memory ends at p + count.
+// group of a run whose memory ends at p + count. (Lane by lane rather than a copy of
+// count values, which would become a library call that spills every vector register.)
 template <int Lanes, class T>
 REGDESC_LANES_INLINE typename VectorOf<T, Lanes>::type loadPartial(const T* p, int count) {
-  T values[Lanes] = {};
-  std::memcpy(values, p, sizeof(T) * static_cast<unsigned>(count));
+  T values[Lanes];
+  for (int i = 0; i < Lanes; ++i) values[i] = i < count ? p[i] : T{};
   return load<typename VectorOf<T, Lanes>::type>(values);
+}
+
+// The values run[t], run[t + 1], .. of a run of count values in memory: a whole vector
+// when the run has Lanes values from t, else the last values of the run in the first
+// lanes and any values of the run in the others. Wide vectors load the run's last
+// Lanes values and move them down, which costs two instructions instead of a loop.
+template <int Lanes, class T>
+REGDESC_LANES_INLINE typename VectorOf<T, Lanes>::type loadRun(const T* run, int t, int count) {
+  using V = typename VectorOf<T, Lanes>::type;
+  if (t + Lanes <= count) return load<V>(run + t);
+  if constexpr (Lanes >= 8) {
+    if (count >= Lanes) {
+      const V last = load<V>(run + count - Lanes);
+      return __builtin_shuffle(last, laneIndices<Lanes>() + (t + Lanes - count));
+    }
+  }
+  return loadPartial<Lanes>(run + t, count - t);
+}
+
+// The lower or upper half of the lanes of v, and two halves joined.
+template <int Lanes, std::size_t... Lane>
+REGDESC_LANES_INLINE Floats<Lanes / 2> lowerHalf(Floats<Lanes> v, std::index_sequence<Lane...>) {
+  return __builtin_shufflevector(v, v, Lane...);
+}
+template <int Lanes, std::size_t... Lane>
+REGDESC_LANES_INLINE Floats<Lanes / 2> upperHalf(Floats<Lanes> v, std::index_sequence<Lane...>) {
+  return __builtin_shufflevector(v, v, (Lanes / 2 + Lane)...);
+}
+template <int Lanes, std::size_t... Lane>
+REGDESC_LANES_INLINE Floats<Lanes> joinHalves(Floats<Lanes / 2> low, Floats<Lanes / 2> high,
+                                              std::index_sequence<Lane...>) {
+  return __builtin_shufflevector(low, high, Lane...);
+}
+
+// op(v...) computed in double and rounded once to float, lane by lane: op takes and
+// returns Doubles (a double for one lane). Wider vectors go a half at a time, which the
+// processor converts to double in one step.
+template <int Lanes, class Op, class... V>
+REGDESC_LANES_INLINE Floats<Lanes> inDouble(Op op, V... v) {
+  if constexpr (Lanes == 1) {
+    return static_cast<float>(op(static_cast<double>(v)...));
+  } else {
+    constexpr int half = Lanes / 2;
+    constexpr auto halfLanes = std::make_index_sequence<half>();
+    const Floats<half> low = convert<Floats<half>>(op(convert<Doubles<half>>(lowerHalf<Lanes>(v, halfLanes))...));
+    const Floats<half> high = convert<Floats<half>>(op(convert<Doubles<half>>(upperHalf<Lanes>(v, halfLanes))...));
+    return joinHalves<Lanes>(low, high, std::make_index_sequence<Lanes>());
+  }
 }
 
 // Stores the first count (< Lanes) lanes of v at p.
@@ -104,7 +177,9 @@ template <int Lanes, class T, class V>
 REGDESC_LANES_INLINE void storePartial(T* p, const V& v, int count) {
   T values[Lanes];
   store(values, v);
-  std::memcpy(p, values, sizeof(T) * static_cast<unsigned>(count));
+  for (int i = 0; i < Lanes; ++i) {
+    if (i < count) p[i] = values[i];
+  }
 }
 
 #if defined(__x86_64__)
