@@ -68,14 +68,16 @@ REGDESC_LANES_INLINE V unmerged(V v) {
   return v;
 }
 
-// Every lane s (signs of zeros and NaNs kept: s - 0 is s). The zero is hidden from the
-// optimiser: a vector of one value folded from it would be built lane by lane instead
-// of broadcast.
+// Every lane s (signs of zeros and NaNs kept: s - 0 is s). A constant stays a constant
+// the optimiser sees (a select against zero is then a plain and); for any other value
+// the zero is hidden from it, since a vector of one value folded from it would be built
+// lane by lane instead of broadcast.
 template <class V, class T>
 REGDESC_LANES_INLINE V splat(T s) {
   if constexpr (std::is_arithmetic_v<V>) {
     return static_cast<V>(s);
   } else {
+    if (__builtin_constant_p(s)) return s - V{};
     return s - unmerged(V{});
   }
 }
