@@ -95,11 +95,19 @@ struct Votes {
       const F position = givenPositions ? loaded : histogramPositions(loaded);
       // Positions from -1 to 37 vote (not a number does not).
       const F lowest = splat<F>(-1.0f), highest = splat<F>(orientation_bins + 1.0f);
-      const F aboveLowest = lanes::unmerged(position >= lowest ? mk : zero);
-      const F valid = lanes::unmerged(position <= highest ? aboveLowest : zero);
-      const F weight = valid > splat<F>(1.0f) ? valid : zero;
-      const F tAboveLowest = lanes::unmerged(position >= lowest ? position : zero);
-      const F t = position <= highest ? tAboveLowest : zero;
+      F weight, t;
+      if constexpr (Lanes >= 16) {
+        // One condition per select: mask registers cannot hold the and of two.
+        const F aboveLowest = lanes::unmerged(position >= lowest ? mk : zero);
+        const F valid = lanes::unmerged(position <= highest ? aboveLowest : zero);
+        weight = valid > splat<F>(1.0f) ? valid : zero;
+        const F tAboveLowest = lanes::unmerged(position >= lowest ? position : zero);
+        t = position <= highest ? tAboveLowest : zero;
+      } else {
+        const auto valid = (position >= lowest) & (position <= highest);
+        weight = valid & (mk > splat<F>(1.0f)) ? mk : zero;
+        t = valid ? position : zero;
+      }
       I first, second;
       F low, high;
       split(t, weight, wk, first, second, low, high);
@@ -279,6 +287,65 @@ float peakAngle(const float* hist, int bins, int b, float range, float limit) {
   return a;
 }
 
+// The part of a circle of radius around column x, row y that lies in the image: row
+// offsets iFirst .. iLast, column offsets jFirst .. jLast, and where its distance weights
+// come from (a weight table, a code table, or neither: computed per row).
+struct CircleWindow {
+  int x, y, radius;
+  long long iFirst, iLast, jFirst, jLast;
+  const DistanceWeights* table;
+  const DistanceCodes* codes;
+};
+
+// The votes of a circle's samples, row by row in row-major order, Lanes at a time (one
+// dispatch per circle rather than per row).
+template <int Lanes>
+struct CircleVotes {
+  REGDESC_LANES_INLINE static void run(float* hist, const CircleWindow& c, const ImageContent& magnitude,
+                                       const ImageContent& orientation, bool givenPositions, VoteScratch& votes,
+                                       std::vector<float>& rowWeights) {
+    for (long long i = c.iFirst; i <= c.iLast; ++i) {
+      long long first = c.jFirst, last = c.jLast;
+      const float* w;
+      if (c.table != nullptr) {
+        // The columns outside the circle do not vote: visit the run inside it.
+        const long long J = c.table->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        w = c.table->row(i) + first;
+      } else if (c.codes != nullptr) {
+        const long long J = c.codes->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        c.codes->rowWeights(i, first, last, rowWeights.data());
+        w = rowWeights.data();
+      } else {
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        for (long long j = first; j <= last; ++j) {
+          const int k = distanceCode(i, j, c.radius);
+          rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
+        }
+        w = rowWeights.data();
+      }
+      const long long column = c.x + first;
+      if (i < c.iLast) {
+        // The next row's samples are asked for while this row votes: large circles
+        // reach well beyond the caches.
+        constexpr long long floats_per_line = 16;
+        for (long long j = 0; j <= last - first; j += floats_per_line) {
+          __builtin_prefetch(magnitude.floatGray[c.y + i + 1] + column + j);
+          __builtin_prefetch(orientation.floatGray[c.y + i + 1] + column + j);
+        }
+      }
+      Votes<Lanes>::run(hist, magnitude.floatGray[c.y + i] + column, orientation.floatGray[c.y + i] + column, w,
+                        static_cast<int>(last - first + 1), givenPositions, votes);
+    }
+  }
+};
+
 // The circular-neighbourhood form on orientations, or on their histogram positions.
 template <bool givenPositions>
 void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, ImageContent* orientation,
@@ -288,55 +355,15 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
   const long long width = magnitude->width, height = magnitude->height;
   // Only offsets that land inside the image can vote; the rest are skipped, so the
   // loops cover the window clipped to the image, in the same row-major order.
-  const long long iFirst = std::max<long long>(-radius, -static_cast<long long>(y));
-  const long long iLast = std::min<long long>(radius, height - 1 - y);
-  const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
-  const long long jLast = std::min<long long>(radius, width - 1 - x);
-  if (iFirst <= iLast && jFirst <= jLast) {
+  CircleWindow circle{x, y, radius, std::max<long long>(-radius, -static_cast<long long>(y)),
+                      std::min<long long>(radius, height - 1 - y), std::max<long long>(-radius, -static_cast<long long>(x)),
+                      std::min<long long>(radius, width - 1 - x), nullptr, nullptr};
+  if (circle.iFirst <= circle.iLast && circle.jFirst <= circle.jLast) {
     static thread_local VoteScratch votes;
     static thread_local std::vector<float> rowWeights;
-    const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
-    const DistanceCodes* codes = table == nullptr ? distanceCodes(radius) : nullptr;
-    for (long long i = iFirst; i <= iLast; ++i) {
-      long long first = jFirst, last = jLast;
-      const float* w;
-      if (table != nullptr) {
-        // The columns outside the circle do not vote: visit the run inside it.
-        const long long J = table->halfWidth(i);
-        first = std::max(first, -J);
-        last = std::min(last, J);
-        if (first > last) continue;
-        w = table->row(i) + first;
-      } else if (codes != nullptr) {
-        const long long J = codes->halfWidth(i);
-        first = std::max(first, -J);
-        last = std::min(last, J);
-        if (first > last) continue;
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
-        codes->rowWeights(i, first, last, rowWeights.data());
-        w = rowWeights.data();
-      } else {
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
-        for (long long j = first; j <= last; ++j) {
-          const int k = distanceCode(i, j, radius);
-          rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
-        }
-        w = rowWeights.data();
-      }
-      const long long column = x + first;
-      if (i < iLast) {
-        // The next row's samples are asked for while this row votes: large circles
-        // reach well beyond the caches.
-        constexpr long long floats_per_line = 16;
-        for (long long j = 0; j <= last - first; j += floats_per_line) {
-          __builtin_prefetch(magnitude->floatGray[y + i + 1] + column + j);
-          __builtin_prefetch(orientation->floatGray[y + i + 1] + column + j);
-        }
-      }
-      lanes::runAtLevel<Votes>(level, hist, magnitude->floatGray[y + i] + column,
-                               orientation->floatGray[y + i] + column, w, static_cast<int>(last - first + 1),
-                               givenPositions, votes);
-    }
+    circle.table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
+    circle.codes = circle.table == nullptr ? distanceCodes(radius) : nullptr;
+    lanes::runAtLevel<CircleVotes>(level, hist, circle, *magnitude, *orientation, givenPositions, votes, rowWeights);
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
                      static_cast<float>(M_PI));

@@ -127,10 +127,18 @@ struct GridSampling {
       F o = orientation - angle;
       o = o + (o < zero ? range : zero);  // one turn at most
       // Orientations outside [0, 2 pi] (not a number) add nothing: their shares become 0.
-      const F positiveMagnitude = lanes::unmerged(o >= zero ? magnitude : zero);
-      const F positiveO = lanes::unmerged(o >= zero ? o : zero);
-      const F mt = o <= range ? positiveMagnitude : zero;
-      o = o <= range ? positiveO : zero;
+      F mt;
+      if constexpr (Lanes >= 16) {
+        // One condition per select: mask registers cannot hold the and of two.
+        const F positiveMagnitude = lanes::unmerged(o >= zero ? magnitude : zero);
+        const F positiveO = lanes::unmerged(o >= zero ? o : zero);
+        mt = o <= range ? positiveMagnitude : zero;
+        o = o <= range ? positiveO : zero;
+      } else {
+        const auto usable = (o >= zero) & (o <= range);
+        mt = usable ? magnitude : zero;
+        o = usable ? o : zero;
+      }
       const F r = load<F>(rx + t), c = load<F>(cx + t);
       const F ob = splat<F>(static_cast<float>(sift_ori_bins)) * o / range;
       const I ri = gridIndex(r), ci = gridIndex(c), oi = convert<I>(ob);

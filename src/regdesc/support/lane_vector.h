@@ -57,9 +57,10 @@ REGDESC_LANES_INLINE void store(T* p, const V& v) {
 
 
 // v, opaque to the optimiser. The compiler merges a select whose operand is another
-// select into one select under both conditions, a mask that it cannot form for the
-// widest vectors and then computes lane by lane; selecting on unmerged(v) keeps each
-// condition in a mask register of its own. Only for vectors of the level's width.
+// select into one select under both conditions, the and of two comparisons, which it
+// cannot form in the mask registers of the widest vectors and then computes lane by lane;
+// selecting on unmerged(v) keeps each condition in a mask register of its own. Only for
+// vectors of the level's width.
 template <class V>
 REGDESC_LANES_INLINE V unmerged(V v) {
 #if defined(__x86_64__)
