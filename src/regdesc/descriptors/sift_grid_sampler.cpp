@@ -107,11 +107,60 @@ struct GridSampling {
   // operations of the plain loop. The grid offset 1.5 is added in float: for a float v,
   // v + 1.5 rounded once to float equals v + 1.5 rounded to double and then to float
   // (the double sum is exact unless |v| < 2^-30, where both give 1.5).
-  REGDESC_LANES_INLINE static void positions(SamplerScratch& s, int columns, float b, float csdy, float sndy) {
+  // Also finds the first and the last column inside the grid (kLast < kFirst when none
+  // is): plain code scans from both ends, vectors keep the least and the greatest column
+  // inside, lane by lane.
+  REGDESC_LANES_INLINE static void positions(SamplerScratch& s, int columns, float b, float csdy, float sndy,
+                                             int& kFirst, int& kLast) {
     constexpr float h = (sift_index_size - 1) / 2.0f;
-    for (int k = 0; k < columns; k += Lanes) {
-      store(s.rx.data() + k, b * (csdy - load<F>(s.sinColumn.data() + k)) + h);
-      store(s.cx.data() + k, b * (load<F>(s.cosColumn.data() + k) + sndy) + h);
+    constexpr float upper = static_cast<float>(sift_index_size);
+    float* rx = s.rx.data();
+    float* cx = s.cx.data();
+    if constexpr (Lanes == 1) {
+      for (int k = 0; k < columns; ++k) {
+        rx[k] = b * (csdy - s.sinColumn[k]) + h;
+        cx[k] = b * (s.cosColumn[k] + sndy) + h;
+      }
+      const auto insideGrid = [&](int k) { return rx[k] > -1 && rx[k] < upper && cx[k] > -1 && cx[k] < upper; };
+      kFirst = 0;
+      while (kFirst < columns && !insideGrid(kFirst)) ++kFirst;
+      kLast = columns - 1;
+      while (kLast >= kFirst && !insideGrid(kLast)) --kLast;
+    } else {
+      const F lower = splat<F>(-1.0f), top = splat<F>(upper);
+      const I none = splat<I>(columns);
+      const I nothing = splat<I>(-1);
+      I least = none, greatest = nothing;
+      for (int k = 0; k < columns; k += Lanes) {
+        const F r = b * (csdy - load<F>(s.sinColumn.data() + k)) + h;
+        const F c = b * (load<F>(s.cosColumn.data() + k) + sndy) + h;
+        store(rx + k, r);
+        store(cx + k, c);
+        const I column = lanes::laneIndices<Lanes>() + k;
+        I inside;  // the column where it is inside the grid, else none
+        if constexpr (Lanes >= 16) {
+          // One condition per select: mask registers cannot hold the and of two.
+          inside = lanes::unmerged(column < none ? column : none);
+          inside = lanes::unmerged(r > lower ? inside : none);
+          inside = lanes::unmerged(r < top ? inside : none);
+          inside = lanes::unmerged(c > lower ? inside : none);
+          inside = c < top ? inside : none;
+        } else {
+          inside = (column < none) & (r > lower) & (r < top) & (c > lower) & (c < top) ? column : none;
+        }
+        least = inside < least ? inside : least;
+        const I insideOrNothing = lanes::unmerged(inside != none ? inside : nothing);
+        greatest = insideOrNothing > greatest ? insideOrNothing : greatest;
+      }
+      std::int32_t leastLanes[Lanes], greatestLanes[Lanes];
+      store(leastLanes, least);
+      store(greatestLanes, greatest);
+      kFirst = columns;
+      kLast = -1;
+      for (int lane = 0; lane < Lanes; ++lane) {
+        kFirst = std::min(kFirst, leastLanes[lane]);
+        kLast = std::max(kLast, greatestLanes[lane]);
+      }
     }
   }
 
@@ -255,19 +304,14 @@ struct GridSampling {
         std::copy_n(vec + (r * sift_index_size + c) * sift_ori_bins, sift_ori_bins, paddedCell(bins, r, c));
       }
     }
-    constexpr float upper = static_cast<float>(sift_index_size);
     for (int dy = window.dyFirst; dy <= window.dyLast; ++dy) {
-      positions(s, columns, b, cs * static_cast<float>(dy), sn * static_cast<float>(dy));
       // Grid positions are monotonic along a row (each rounding step is), so the
       // samples inside the grid form one run of columns: find its two ends.
+      int kFirst, kLast;
+      positions(s, columns, b, cs * static_cast<float>(dy), sn * static_cast<float>(dy), kFirst, kLast);
+      if (kLast < kFirst) continue;
       const float* rx = s.rx.data();
       const float* cx = s.cx.data();
-      const auto insideGrid = [&](int k) { return rx[k] > -1 && rx[k] < upper && cx[k] > -1 && cx[k] < upper; };
-      int kFirst = 0;
-      while (kFirst < columns && !insideGrid(kFirst)) ++kFirst;
-      if (kFirst == columns) continue;
-      int kLast = columns - 1;
-      while (!insideGrid(kLast)) --kLast;
       const int count = kLast - kFirst + 1;
       const long long firstColumn = window.centreColumn + window.dxFirst + kFirst;
       const float* m = window.magnitude[window.centreRow + dy] + firstColumn;
