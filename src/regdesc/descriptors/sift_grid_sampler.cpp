@@ -167,8 +167,12 @@ struct GridSampling {
   // PlaceInIndex's arithmetic for the count samples of a row inside the grid (weighted
   // magnitudes m, orientations ori, positions from rx, cx), into the scratch arrays. Only
   // the samples that exist are read.
-  REGDESC_LANES_INLINE static void shares(SamplerScratch& s, const float* m, const float* ori,
+  // Returns whether every weighted magnitude of the row was finite with a clear sign bit
+  // (vectors that hold a cell only; else false), which makes every cell weight so.
+  REGDESC_LANES_INLINE static bool shares(SamplerScratch& s, const float* m, const float* ori,
                                           const float* rx, const float* cx, int count, float angle) {
+    using U = typename lanes::VectorOf<std::uint32_t, Lanes>::type;
+    U largestBits = splat<U>(0u);
     const F zero = splat<F>(0.0f), range = splat<F>(sift_range);
     for (int t = 0; t < count; t += Lanes) {
       const F orientation = lanes::loadRun<Lanes>(ori, t, count);
@@ -187,6 +191,10 @@ struct GridSampling {
         const auto usable = (o >= zero) & (o <= range);
         mt = usable ? magnitude : zero;
         o = usable ? o : zero;
+      }
+      if constexpr (Lanes >= sift_ori_bins) {
+        const U bits = reinterpret_cast<U>(mt);
+        largestBits = bits > largestBits ? bits : largestBits;
       }
       const F r = load<F>(rx + t), c = load<F>(cx + t);
       const F ob = splat<F>(static_cast<float>(sift_ori_bins)) * o / range;
@@ -215,6 +223,16 @@ struct GridSampling {
       const I cell = ((ri + 1) * padded_side + (ci + 1)) * sift_ori_bins;
       store(s.first.data() + t, cell + (oi & (sift_ori_bins - 1)));
     }
+    if constexpr (Lanes >= sift_ori_bins) {
+      constexpr std::uint32_t infinity_bits = 0x7f800000u;  // and above: NaN, or sign bit set
+      std::uint32_t laneBits[Lanes];
+      store(laneBits, largestBits);
+      std::uint32_t largest = 0;
+      for (int lane = 0; lane < Lanes; ++lane) largest = std::max(largest, laneBits[lane]);
+      return largest < infinity_bits;
+    } else {
+      return false;
+    }
   }
 
   // Adds the shares of the row's count samples to bins (the padded grid), in sample
@@ -223,7 +241,9 @@ struct GridSampling {
   // in lanes o and o + 1 and -0 in the others (adding -0 leaves every value as it is: +0,
   // -0, NaN and infinities included), so every bin receives exactly the additions of the
   // plain loop in the same order.
-  REGDESC_LANES_INLINE static void add(float* bins, const SamplerScratch& s, int count) {
+  // signSafe: every cell weight of the row is finite with a clear sign bit and no bin
+  // holds -0, so the lanes a sample does not touch may take an added 0 w = +0 instead.
+  REGDESC_LANES_INLINE static void add(float* bins, const SamplerScratch& s, int count, bool signSafe) {
     const float* w00 = s.w00.data();
     const float* w01 = s.w01.data();
     const float* w10 = s.w10.data();
@@ -269,16 +289,26 @@ struct GridSampling {
         // Lanes 0 and 1 of the pair are keep and fo; the others are not used.
         const Cell pair = load<Cell>(factors + 2 * t);
         const Cell f = __builtin_shuffle(pair, load<CellLanes>(orientation_lanes.factor[o]));
-        // The shares in the two lanes, -0 in the others (which leaves a value as it is):
-        // no select waits for the sums.
-        const CellLanes untouched = load<CellLanes>(orientation_lanes.untouched[o]);
-        const auto shares = [&](float w) [[gnu::always_inline]] {
-          return reinterpret_cast<Cell>((reinterpret_cast<CellLanes>(f * w) & touched) | untouched);
-        };
-        c00 += shares(w00[t]);
-        c01 += shares(w01[t]);
-        c10 += shares(w10[t]);
-        c11 += shares(w11[t]);
+        if (signSafe) {
+          // Factor +0 in the other lanes: they add 0 w = +0, which leaves a bin that is not
+          // -0 as it is.
+          const Cell touchedFactors = reinterpret_cast<Cell>(reinterpret_cast<CellLanes>(f) & touched);
+          c00 += touchedFactors * w00[t];
+          c01 += touchedFactors * w01[t];
+          c10 += touchedFactors * w10[t];
+          c11 += touchedFactors * w11[t];
+        } else {
+          // The shares in the two lanes, -0 in the others (which leaves any value as it
+          // is): no select waits for the sums.
+          const CellLanes untouched = load<CellLanes>(orientation_lanes.untouched[o]);
+          const auto shares = [&](float w) [[gnu::always_inline]] {
+            return reinterpret_cast<Cell>((reinterpret_cast<CellLanes>(f * w) & touched) | untouched);
+          };
+          c00 += shares(w00[t]);
+          c01 += shares(w01[t]);
+          c10 += shares(w10[t]);
+          c11 += shares(w11[t]);
+        }
       }
       store(bins + base, c00);
       store(bins + base + next_column, c01);
@@ -299,6 +329,8 @@ struct GridSampling {
       s.sinColumn[k] = sn * dx;
     }
     alignas(64) float bins[padded_bins] = {};
+    // A bin at -0 would turn +0 under an added +0.
+    bool signSafe = std::none_of(vec, vec + sift_length, [](float v) { return v == 0 && std::signbit(v); });
     for (int r = 0; r < sift_index_size; ++r) {
       for (int c = 0; c < sift_index_size; ++c) {
         std::copy_n(vec + (r * sift_index_size + c) * sift_ori_bins, sift_ori_bins, paddedCell(bins, r, c));
@@ -333,8 +365,10 @@ struct GridSampling {
         for (int t = 0; t < count; ++t) weighted[t] = m[t] * maskRow[t];
         m = weighted;
       }
-      shares(s, m, ori, rx + kFirst, cx + kFirst, count, angle);
-      add(bins, s, count);
+      // Once a row's weights are not all finite with clear signs, its shares may leave a
+      // bin at -0: the rest of the descriptor takes the additions that keep any value.
+      signSafe = shares(s, m, ori, rx + kFirst, cx + kFirst, count, angle) && signSafe;
+      add(bins, s, count, signSafe);
     }
     for (int r = 0; r < sift_index_size; ++r) {
       for (int c = 0; c < sift_index_size; ++c) {

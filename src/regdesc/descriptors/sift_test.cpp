@@ -94,24 +94,47 @@ TEST(KeySample, MatchesPlainSamplingBitForBit) {
   }
 }
 
-// Orientations that are not numbers add nothing, and orientations a hair below 0 or at
-// a full turn land in bin 8 (bin 0) with a share of exactly 0 for the next bin: every
-// level adds those samples as the plain loop does.
-TEST(SampleSiftGrid, EveryLevelAddsUnusualOrientationsAlike) {
+// Unusual samples and starting values: every level adds them exactly as the plain loop,
+// bit for bit (memcmp tells -0 from +0). Orientations that are not numbers add nothing;
+// orientations a hair below 0 or at a full turn land in bin 8 (bin 0) with a share of 0
+// for the next bin; negative, -0, infinite or NaN magnitudes give shares of any sign, and
+// a vector that starts with -0 must keep it wherever nothing is added.
+TEST(SampleSiftGrid, EveryLevelAddsUnusualSamplesAlike) {
+  const float unusual_orientations[] = {std::nanf(""), -1e-9f, 0.0f, sift_range, -0.0f, INFINITY, -sift_range};
+  struct Case {
+    const char* name;
+    float magnitude;   // put on every fifth sample (0: leave the random magnitudes)
+    float startValue;  // every element of the vector before sampling
+  };
+  const Case cases[] = {{"unusual orientations", 0.0f, 0.0f},
+                        {"negative magnitudes", -3.5f, 0.0f},
+                        {"magnitudes of -0", -0.0f, 0.0f},
+                        {"vector starting at -0", 0.0f, -0.0f},
+                        {"negative magnitudes onto -0", -2.0f, -0.0f},
+                        {"infinite magnitudes", INFINITY, 0.0f},
+                        {"magnitudes that are not numbers", std::nanf(""), 0.0f}};
   const unsigned side = 23;
-  ImageContent magnitude(side, side, "float", 0.0f), orientation(side, side, "float", 0.0f);
-  fillRandomGradients(magnitude, orientation, 7);
-  const float unusual[] = {std::nanf(""), -1e-9f, 0.0f, sift_range, -0.0f, INFINITY, -sift_range};
-  for (unsigned i = 0; i < magnitude.size; i += 3) orientation.floatGray[0][i] = unusual[(i / 3) % 7];
-  const SiftWindow window = patchWindow(magnitude, orientation);
-  std::vector<float> plain(sift_length, 0.0f);
-  sampleSiftGrid(plain.data(), window, 0.0f, SimdLevel::plain);
-  EXPECT_GT(*std::max_element(plain.begin(), plain.end()), 0.0f);
-  for (int l = 1; l <= static_cast<int>(processorSimdLevel()); ++l) {
-    SCOPED_TRACE(testing::Message() << "level " << l);
-    std::vector<float> fast(sift_length, 0.0f);
-    sampleSiftGrid(fast.data(), window, 0.0f, static_cast<SimdLevel>(l));
-    for (int i = 0; i < sift_length; ++i) EXPECT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(float)), 0) << "element " << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageContent magnitude(side, side, "float", 0.0f), orientation(side, side, "float", 0.0f);
+    fillRandomGradients(magnitude, orientation, 7);
+    for (unsigned i = 0; i < magnitude.size; i += 3) orientation.floatGray[0][i] = unusual_orientations[(i / 3) % 7];
+    const bool setMagnitude = c.magnitude != 0.0f || std::signbit(c.magnitude);
+    for (unsigned i = 1; setMagnitude && i < magnitude.size; i += 5) magnitude.floatGray[0][i] = c.magnitude;
+    const SiftWindow window = patchWindow(magnitude, orientation);
+    for (const float angle : {0.0f, 0.6f}) {
+      std::vector<float> plain(sift_length, c.startValue);
+      sampleSiftGrid(plain.data(), window, angle, SimdLevel::plain);
+      for (int l = 1; l <= static_cast<int>(processorSimdLevel()); ++l) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle << " level " << l);
+        std::vector<float> fast(sift_length, c.startValue);
+        sampleSiftGrid(fast.data(), window, angle, static_cast<SimdLevel>(l));
+        for (int i = 0; i < sift_length; ++i) {
+          EXPECT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(float)), 0) << "element " << i << ": " << fast[i]
+                                                                           << " vs " << plain[i];
+        }
+      }
+    }
   }
 }
 
