@@ -3,14 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <regdesc/descriptors/gauss_100.h>
 #include <regdesc/descriptors/patch_mask.h>
-#include <regdesc/support/lane_vector.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -22,135 +28,215 @@ constexpr float strong_gradient = 15.0f;       // single-angle form
 constexpr float min_voting_fraction = 0.03f;   // single-angle form
 constexpr float no_angle = -100.0f;
 
-using lanes::convert;
-using lanes::load;
-using lanes::splat;
-using lanes::store;
+// Histogram position of orientation theta: bins of 10 degrees from -pi.
+inline float histogramPosition(float theta) {
+  // The rounding steps are part of the result: (theta + pi) in double, stored as
+  // float; times 36 in float; divided by the full circle in double, stored as float.
+  const float shifted = static_cast<float>(static_cast<double>(theta) + M_PI);
+  const float scaled = shifted * static_cast<float>(orientation_bins);
+  return static_cast<float>(static_cast<double>(scaled) / 6.2831853072);
+}
 
-// Room past a row's last vote for one more vector of the widest level.
-constexpr int lane_room = 16;
-
-// Where the votes of a row go before they are added: per vote, its two bins and the
-// shares they receive.
-struct VoteScratch {
-  std::vector<float> low, high;
-  std::vector<std::int32_t> first, second;
-  void reserve(int count) {
-    const std::size_t n = static_cast<std::size_t>(count) + lane_room;
-    if (low.size() >= n) return;
-    low.resize(n);
-    high.resize(n);
-    first.resize(n);
-    second.resize(n);
-  }
+// The two bins around histogram position t (t from -1 to 37) and the fraction f of the
+// way from the first to the second.
+struct BinPair {
+  int first, second;
+  float f;
 };
 
-// The voting arithmetic over Lanes samples at a time; one lane is the plain scalar form.
-template <int Lanes>
-struct Votes {
-  using F = lanes::Floats<Lanes>;
-  using I = lanes::Ints<Lanes>;
+inline BinPair binPair(float t) {
+  int b = static_cast<int>(t) - (t < 0);  // floor
+  const float f = t - static_cast<float>(b);
+  // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
+  // just below -pi and lands in bins 35 and 0.
+  b = b >= orientation_bins ? b - orientation_bins : b;
+  b = b < 0 ? b + orientation_bins : b;
+  return {b, b + 1 == orientation_bins ? 0 : b + 1, f};
+}
 
-  // Histogram position of orientation theta: bins of 10 degrees from -pi. The rounding
-  // steps are part of the result: (theta + pi) in double, stored as float; times 36 in
-  // float; divided by the full circle in double, stored as float.
-  REGDESC_LANES_INLINE static F histogramPositions(F theta) {
-    const F shifted = lanes::inDouble<Lanes>([](auto t) [[gnu::always_inline]] { return t + M_PI; }, theta);
-    const F scaled = shifted * splat<F>(static_cast<float>(orientation_bins));
-    return lanes::inDouble<Lanes>([](auto v) [[gnu::always_inline]] { return v / 6.2831853072; }, scaled);
-  }
+// Adds a vote of weight m * w at histogram position t, split between the two nearest
+// bins.
+inline void voteAt(float* hist, float t, float m, float w) {
+  const BinPair bins = binPair(t);
+  hist[bins.first] += (1 - bins.f) * m * w;
+  hist[bins.second] += bins.f * m * w;
+}
 
-  // A vote of weight * w at histogram position t (t from -1 to 37): the two bins around
-  // t and the shares (1 - f) weight w and f weight w, f the fraction of the way from the
-  // first bin to the second. theta = pi after rounding lands in bins 0 and 1; the float
-  // nearest to -pi lies just below -pi and lands in bins 35 and 0.
-  REGDESC_LANES_INLINE static void split(F t, F weight, F w, I& first, I& second, F& low, F& high) {
-    const I bins = splat<I>(orientation_bins), zero = splat<I>(0);
-    const I truncated = convert<I>(t);
-    I b = t < splat<F>(0.0f) ? truncated - 1 : truncated;  // floor
-    const F f = t - convert<F>(b);
-    b = b >= bins ? b - bins : b;
-    b = b < zero ? b + bins : b;
-    const I next = b + 1;
-    first = b;
-    second = next == bins ? zero : next;
-    low = (splat<F>(1.0f) - f) * weight * w;
-    high = f * weight * w;
-  }
-
-  // Enters the votes of count samples of a row into hist, in column order: magnitudes m,
-  // orientations theta (or, givenPositions, their histogram positions), distance weights
-  // w. A sample votes when its magnitude is above 1. The shares are computed together,
-  // Lanes at a time; samples that do not vote (or whose orientation is not a number) get
-  // shares of exactly 0, so the bins are filled without branches. Only the samples that
-  // exist are read.
-  REGDESC_LANES_INLINE static void run(float* hist, const float* m, const float* theta, const float* w, int count,
-                                       bool givenPositions, VoteScratch& s) {
-    s.reserve(count);
-    const F zero = splat<F>(0.0f);
-    for (int k = 0; k < count; k += Lanes) {
-      const F loaded = lanes::loadRun<Lanes>(theta, k, count);
-      const F mk = lanes::loadRun<Lanes>(m, k, count);
-      const F wk = lanes::loadRun<Lanes>(w, k, count);
-      const F position = givenPositions ? loaded : histogramPositions(loaded);
-      // Positions from -1 to 37 vote (not a number does not).
-      const F lowest = splat<F>(-1.0f), highest = splat<F>(orientation_bins + 1.0f);
-      F weight, t;
-      if constexpr (Lanes >= 16) {
-        // One condition per select: mask registers cannot hold the and of two.
-        const F aboveLowest = lanes::unmerged(position >= lowest ? mk : zero);
-        const F valid = lanes::unmerged(position <= highest ? aboveLowest : zero);
-        weight = valid > splat<F>(1.0f) ? valid : zero;
-        const F tAboveLowest = lanes::unmerged(position >= lowest ? position : zero);
-        t = position <= highest ? tAboveLowest : zero;
-      } else {
-        const auto valid = (position >= lowest) & (position <= highest);
-        weight = valid & (mk > splat<F>(1.0f)) ? mk : zero;
-        t = valid ? position : zero;
-      }
-      I first, second;
-      F low, high;
-      split(t, weight, wk, first, second, low, high);
-      store(s.first.data() + k, first);
-      store(s.second.data() + k, second);
-      store(s.low.data() + k, low);
-      store(s.high.data() + k, high);
-    }
-    for (int k = 0; k < count; ++k) {
-      hist[s.first[k]] += s.low[k];
-      hist[s.second[k]] += s.high[k];
-    }
-  }
-};
-
-// histogramPosition of count orientations, Lanes at a time.
-template <int Lanes>
-struct PositionRun {
-  REGDESC_LANES_INLINE static void run(const float* theta, float* position, std::size_t count) {
-    using F = lanes::Floats<Lanes>;
-    std::size_t i = 0;
-    for (; i + Lanes <= count; i += Lanes) store(position + i, Votes<Lanes>::histogramPositions(load<F>(theta + i)));
-    const int left = static_cast<int>(count - i);
-    if (left > 0) {
-      lanes::storePartial<Lanes>(position + i, Votes<Lanes>::histogramPositions(lanes::loadPartial<Lanes>(theta + i, left)), left);
-    }
-  }
-};
-
-inline float histogramPosition(float theta) { return Votes<1>::histogramPositions(theta); }
-
-// Adds a vote of weight m * w at orientation theta, split between the two nearest
-// bins. An orientation that is not a number (or is infinite) has no bins: it adds
-// nothing, as in the row votes.
+// An orientation that is not a number (or is infinite) has no bins: it adds nothing, as
+// in the row votes.
 inline void vote(float* hist, float theta, float m, float w) {
   const float t = histogramPosition(theta);
   if (!(t >= -1.0f && t <= orientation_bins + 1.0f)) return;
-  std::int32_t first, second;
-  float low, high;
-  Votes<1>::split(t, m, w, first, second, low, high);
-  hist[first] += low;
-  hist[second] += high;
+  voteAt(hist, t, m, w);
 }
+
+#ifdef __SSE2__
+// histogramPosition of four orientations; vector and scalar operations round alike.
+inline __m128 histogramPositionsOf4(__m128 angle) {
+  const __m128d pi = _mm_set1_pd(M_PI);
+  const __m128 shifted = _mm_movelh_ps(
+      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
+      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
+  const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
+  const __m128d circle = _mm_set1_pd(6.2831853072);
+  return _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
+                       _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define REGDESC_HAVE_AVX512_VOTES 1
+// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
+// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+__attribute__((target("avx512f"))) inline __m512d lowerToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+
+__attribute__((target("avx512f"))) inline __m512d upperToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+// Two vectors of eight doubles rounded to float, side by side.
+__attribute__((target("avx512f"))) inline __m512 joinToFloat(__m512d low, __m512d high) {
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
+}
+
+// histogramPosition of sixteen orientations, the same steps in double.
+__attribute__((target("avx512f"))) inline __m512 histogramPositionsOf16(__m512 angle) {
+  const __m512d pi = _mm512_set1_pd(M_PI);
+  const __m512d circle = _mm512_set1_pd(6.2831853072);
+  const __m512 shifted = joinToFloat(_mm512_add_pd(lowerToDouble(angle), pi), _mm512_add_pd(upperToDouble(angle), pi));
+  const __m512 scaled = _mm512_mul_ps(shifted, _mm512_set1_ps(static_cast<float>(orientation_bins)));
+  return joinToFloat(_mm512_div_pd(lowerToDouble(scaled), circle), _mm512_div_pd(upperToDouble(scaled), circle));
+}
+
+// RowVotes' shares of votes k .. k + 15 (those below count), computed as
+// prepareVotesOf4 does: into low, high and the interleaved bin pairs.
+template <bool givenPositions>
+__attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const float* theta, const float* w,
+                                                         int k, int count, float* low, float* high, int* bin) {
+  const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+  const __m512i bins = _mm512_set1_epi32(orientation_bins);
+  const __m512i ones = _mm512_set1_epi32(1);
+  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  const __mmask16 present = count - k >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - k)) - 1);
+  const __m512 loaded = _mm512_maskz_loadu_ps(present, theta + k);
+  const __m512 position = givenPositions ? loaded : histogramPositionsOf16(loaded);
+  const __mmask16 valid = _mm512_cmp_ps_mask(position, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
+                          _mm512_cmp_ps_mask(position, _mm512_set1_ps(orientation_bins + 1.0f), _CMP_LE_OQ);
+  const __m512 mk = _mm512_maskz_loadu_ps(present, m + k);
+  const __m512 weight = _mm512_maskz_mov_ps(valid & _mm512_cmp_ps_mask(mk, one, _CMP_GT_OQ), mk);
+  const __m512 t = _mm512_maskz_mov_ps(valid, position);
+  __m512i b = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(t), _mm512_cmp_ps_mask(t, zero, _CMP_LT_OQ),
+                                    _mm512_cvttps_epi32(t), ones);
+  const __m512 f = _mm512_sub_ps(t, _mm512_cvtepi32_ps(b));
+  b = _mm512_mask_sub_epi32(b, _mm512_cmpgt_epi32_mask(b, _mm512_set1_epi32(orientation_bins - 1)), b, bins);
+  b = _mm512_mask_add_epi32(b, _mm512_cmplt_epi32_mask(b, _mm512_setzero_si512()), b, bins);
+  __m512i next = _mm512_add_epi32(b, ones);
+  next = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(next, bins), next);
+  const __m512 wk = _mm512_maskz_loadu_ps(present, w + k);
+  _mm512_storeu_ps(low + k, _mm512_mul_ps(_mm512_mul_ps(_mm512_sub_ps(one, f), weight), wk));
+  _mm512_storeu_ps(high + k, _mm512_mul_ps(_mm512_mul_ps(f, weight), wk));
+  const __m512i lo = _mm512_unpacklo_epi32(b, next), hi = _mm512_unpackhi_epi32(b, next);
+  _mm512_storeu_si512(bin + 2 * k, _mm512_permutex2var_epi32(lo, lowBlocks, hi));
+  _mm512_storeu_si512(bin + 2 * k + 16, _mm512_permutex2var_epi32(lo, highBlocks, hi));
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
+
+// Votes of one run of samples of a row, entered in column order. Their histogram
+// positions are computed together; samples that do not vote get magnitude 0, which adds
+// exactly 0 to their bins, so the bins are filled without branches. With
+// givenPositions, theta holds histogram positions made by orientationPositions rather
+// than orientations.
+template <bool givenPositions>
+class RowVotes {
+ public:
+  void enter(float* hist, const float* m, const float* theta, const float* w, int count, SimdLevel level) {
+    if (low_.size() < static_cast<std::size_t>(count) + 16) {
+      // Room for a last group of 16.
+      low_.resize(count + 16);
+      high_.resize(count + 16);
+      bin_.resize(2 * static_cast<std::size_t>(count + 16));
+    }
+    int k = 0;
+#ifdef REGDESC_HAVE_AVX512_VOTES
+    if (level >= SimdLevel::avx512) {
+      for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
+    }
+#endif
+#ifdef __SSE2__
+    if (level >= SimdLevel::sse2) {
+      for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+    }
+#endif
+    for (; k < count; ++k) prepareVote(m, theta, w, k);
+    const float* low = low_.data();
+    const float* high = high_.data();
+    const int* bin = bin_.data();
+    for (k = 0; k < count; ++k) {
+      hist[bin[2 * k]] += low[k];
+      hist[bin[2 * k + 1]] += high[k];
+    }
+  }
+
+ private:
+  // The two shares of vote k and their bins. Samples that do not vote (magnitude not
+  // above 1, or an orientation that is not a number) get shares of exactly 0.
+  void prepareVote(const float* m, const float* theta, const float* w, int k) {
+    const float position = givenPositions ? theta[k] : histogramPosition(theta[k]);
+    const bool valid = static_cast<int>(position >= -1) & static_cast<int>(position <= orientation_bins + 1);
+    const bool votes = valid & static_cast<int>(m[k] > 1);
+    const float mk = m[k];
+    const float weight = votes ? mk : 0.0f;
+    const float t = valid ? position : 0.0f;
+    const BinPair bins = binPair(t);
+    bin_[2 * k] = bins.first;
+    bin_[2 * k + 1] = bins.second;
+    low_[k] = (1 - bins.f) * weight * w[k];
+    high_[k] = bins.f * weight * w[k];
+  }
+
+#ifdef __SSE2__
+  // prepareVote for votes k .. k + 3; vector and scalar operations round alike.
+  void prepareVotesOf4(const float* m, const float* theta, const float* w, int k) {
+    const __m128 position = givenPositions ? _mm_loadu_ps(theta + k) : histogramPositionsOf4(_mm_loadu_ps(theta + k));
+    const __m128 valid = _mm_and_ps(_mm_cmpge_ps(position, _mm_set1_ps(-1.0f)),
+                                    _mm_cmple_ps(position, _mm_set1_ps(orientation_bins + 1.0f)));
+    const __m128 mk = _mm_loadu_ps(m + k);
+    const __m128 weight = _mm_and_ps(_mm_and_ps(valid, _mm_cmpgt_ps(mk, _mm_set1_ps(1.0f))), mk);
+    const __m128 t = _mm_and_ps(valid, position);
+    __m128i b = _mm_add_epi32(_mm_cvttps_epi32(t), _mm_castps_si128(_mm_cmplt_ps(t, _mm_setzero_ps())));
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(b));
+    const __m128i bins = _mm_set1_epi32(orientation_bins);
+    b = _mm_sub_epi32(b, _mm_and_si128(_mm_cmpgt_epi32(b, _mm_set1_epi32(orientation_bins - 1)), bins));
+    b = _mm_add_epi32(b, _mm_and_si128(_mm_cmplt_epi32(b, _mm_setzero_si128()), bins));
+    __m128i next = _mm_add_epi32(b, _mm_set1_epi32(1));
+    next = _mm_andnot_si128(_mm_cmpeq_epi32(next, bins), next);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k]), _mm_unpacklo_epi32(b, next));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k + 4]), _mm_unpackhi_epi32(b, next));
+    const __m128 wk = _mm_loadu_ps(w + k);
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_storeu_ps(&low_[k], _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, f), weight), wk));
+    _mm_storeu_ps(&high_[k], _mm_mul_ps(_mm_mul_ps(f, weight), wk));
+  }
+#endif
+
+  std::vector<float> low_, high_;
+  std::vector<int> bin_;
+};
 
 // gauss_100 index of offset (i, j): (int)(d / radius * 100 + 0.5) with d = sqrt(i^2 + j^2)
 // in double; 100 or more lies outside the circle.
@@ -287,83 +373,64 @@ float peakAngle(const float* hist, int bins, int b, float range, float limit) {
   return a;
 }
 
-// The part of a circle of radius around column x, row y that lies in the image: row
-// offsets iFirst .. iLast, column offsets jFirst .. jLast, and where its distance weights
-// come from (a weight table, a code table, or neither: computed per row).
-struct CircleWindow {
-  int x, y, radius;
-  long long iFirst, iLast, jFirst, jLast;
-  const DistanceWeights* table;
-  const DistanceCodes* codes;
-};
-
-// The votes of a circle's samples, row by row in row-major order, Lanes at a time (one
-// dispatch per circle rather than per row).
-template <int Lanes>
-struct CircleVotes {
-  REGDESC_LANES_INLINE static void run(float* hist, const CircleWindow& c, const ImageContent& magnitude,
-                                       const ImageContent& orientation, bool givenPositions, VoteScratch& votes,
-                                       std::vector<float>& rowWeights) {
-    for (long long i = c.iFirst; i <= c.iLast; ++i) {
-      long long first = c.jFirst, last = c.jLast;
-      const float* w;
-      if (c.table != nullptr) {
-        // The columns outside the circle do not vote: visit the run inside it.
-        const long long J = c.table->halfWidth(i);
-        first = std::max(first, -J);
-        last = std::min(last, J);
-        if (first > last) continue;
-        w = c.table->row(i) + first;
-      } else if (c.codes != nullptr) {
-        const long long J = c.codes->halfWidth(i);
-        first = std::max(first, -J);
-        last = std::min(last, J);
-        if (first > last) continue;
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
-        c.codes->rowWeights(i, first, last, rowWeights.data());
-        w = rowWeights.data();
-      } else {
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
-        for (long long j = first; j <= last; ++j) {
-          const int k = distanceCode(i, j, c.radius);
-          rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
-        }
-        w = rowWeights.data();
-      }
-      const long long column = c.x + first;
-      if (i < c.iLast) {
-        // The next row's samples are asked for while this row votes: large circles
-        // reach well beyond the caches.
-        constexpr long long floats_per_line = 16;
-        for (long long j = 0; j <= last - first; j += floats_per_line) {
-          __builtin_prefetch(magnitude.floatGray[c.y + i + 1] + column + j);
-          __builtin_prefetch(orientation.floatGray[c.y + i + 1] + column + j);
-        }
-      }
-      Votes<Lanes>::run(hist, magnitude.floatGray[c.y + i] + column, orientation.floatGray[c.y + i] + column, w,
-                        static_cast<int>(last - first + 1), givenPositions, votes);
-    }
-  }
-};
-
 // The circular-neighbourhood form on orientations, or on their histogram positions.
 template <bool givenPositions>
 void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, ImageContent* orientation,
                          std::vector<float>& angles, SimdLevel level) {
   if (!validPair(magnitude, orientation) || radius < 1) return;
+  level = std::min(level, processorSimdLevel());
   float hist[orientation_bins] = {};
   const long long width = magnitude->width, height = magnitude->height;
   // Only offsets that land inside the image can vote; the rest are skipped, so the
   // loops cover the window clipped to the image, in the same row-major order.
-  CircleWindow circle{x, y, radius, std::max<long long>(-radius, -static_cast<long long>(y)),
-                      std::min<long long>(radius, height - 1 - y), std::max<long long>(-radius, -static_cast<long long>(x)),
-                      std::min<long long>(radius, width - 1 - x), nullptr, nullptr};
-  if (circle.iFirst <= circle.iLast && circle.jFirst <= circle.jLast) {
-    static thread_local VoteScratch votes;
+  const long long iFirst = std::max<long long>(-radius, -static_cast<long long>(y));
+  const long long iLast = std::min<long long>(radius, height - 1 - y);
+  const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
+  const long long jLast = std::min<long long>(radius, width - 1 - x);
+  if (iFirst <= iLast && jFirst <= jLast) {
+    static thread_local RowVotes<givenPositions> votes;
     static thread_local std::vector<float> rowWeights;
-    circle.table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
-    circle.codes = circle.table == nullptr ? distanceCodes(radius) : nullptr;
-    lanes::runAtLevel<CircleVotes>(level, hist, circle, *magnitude, *orientation, givenPositions, votes, rowWeights);
+    const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
+    const DistanceCodes* codes = table == nullptr ? distanceCodes(radius) : nullptr;
+    for (long long i = iFirst; i <= iLast; ++i) {
+      long long first = jFirst, last = jLast;
+      const float* w;
+      if (table != nullptr) {
+        // The columns outside the circle do not vote: visit the run inside it.
+        const long long J = table->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        w = table->row(i) + first;
+      } else if (codes != nullptr) {
+        const long long J = codes->halfWidth(i);
+        first = std::max(first, -J);
+        last = std::min(last, J);
+        if (first > last) continue;
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        codes->rowWeights(i, first, last, rowWeights.data());
+        w = rowWeights.data();
+      } else {
+        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        for (long long j = first; j <= last; ++j) {
+          const int k = distanceCode(i, j, radius);
+          rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
+        }
+        w = rowWeights.data();
+      }
+      const long long column = x + first;
+      if (i < iLast) {
+        // The next row's samples are asked for while this row votes: large circles
+        // reach well beyond the caches.
+        constexpr long long floats_per_line = 16;
+        for (long long j = 0; j <= last - first; j += floats_per_line) {
+          __builtin_prefetch(magnitude->floatGray[y + i + 1] + column + j);
+          __builtin_prefetch(orientation->floatGray[y + i + 1] + column + j);
+        }
+      }
+      votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
+                  static_cast<int>(last - first + 1), level);
+    }
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
                      static_cast<float>(M_PI));
@@ -391,7 +458,17 @@ void orientationPositionRows(const ImageContent& orientation, ImageContent& posi
   lastRow = std::min(lastRow, orientation.height);
   if (firstRow >= lastRow || orientation.width == 0) return;
   const std::size_t count = static_cast<std::size_t>(lastRow - firstRow) * orientation.width;
-  lanes::runAtLevel<PositionRun>(level, orientation.floatGray[firstRow], positions.floatGray[firstRow], count);
+  const float* theta = orientation.floatGray[firstRow];
+  float* position = positions.floatGray[firstRow];
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if (level >= SimdLevel::sse2) {
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+  }
+#else
+  (void)level;
+#endif
+  for (; i < count; ++i) position[i] = histogramPosition(theta[i]);
 }
 
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,

@@ -1,11 +1,11 @@
 // Affine resampling of one destination row: the plain loop and its AVX2 and AVX-512
-// forms, run at the caller's vector level (SSE2 takes the plain loop). The vector forms
-// compute positions, floors and the bilinear formula lane by lane with the plain loop's
-// operations (no fused multiply-add, double where it is double), fetch the four
+// forms, chosen by the caller's vector level (SSE2 takes the plain loop). The vector
+// forms compute positions, floors and the bilinear formula lane by lane with the plain
+// loop's operations (no fused multiply-add, double where it is double), fetch the four
 // neighbours, and take the clamped nearest sample where the neighbours are not all
 // inside the source, as the plain formula does. They stay written per instruction set:
 // their neighbour pairs are loaded straight into registers, which width-generic vectors
-// can only do through memory, at two to three times the cost.
+// (GCC's vector types) can only do through memory, at two to three times the cost.
 #include <regdesc/image/affine_resampling.h>
 
 // GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics
@@ -15,11 +15,12 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include <regdesc/image/sample_arithmetic.h>
-#include <regdesc/support/lane_vector.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -287,38 +288,23 @@ void resampleAffine(const SourcePlane& source, float x, float y, const AffineMat
   }
 }
 
-namespace {
-
-// The row's form for Lanes lanes: AVX-512 reads planes stored either way, AVX2 planes
-// stored by rows; the rest take the plain loop.
-template <int Lanes>
-struct RowResampling {
-  static void run(const SourcePlane& s, const AffineRow& r, float* out) {
-    if constexpr (Lanes == 16) {
-      if (s.transposed) {
-        resampleRow16<true>(s, r, out);
-      } else {
-        resampleRow16<false>(s, r, out);
-      }
-      return;
-    } else if constexpr (Lanes == 8) {
-      if (!s.transposed) {
-        resampleRow8(s, r, out);
-        return;
-      }
-    }
-    resampleAffineRowPlain(s, r, out);
-  }
-};
-
-}  // namespace
-
 void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out, SimdLevel level) {
-  if (vectorPathFits(s, r)) {
-    lanes::runAtLevel<RowResampling>(level, s, r, out);
-  } else {
-    resampleAffineRowPlain(s, r, out);
+  level = std::min(level, processorSimdLevel());
+  if (level >= SimdLevel::avx2 && vectorPathFits(s, r)) {
+    if (level == SimdLevel::avx512 && s.transposed) {
+      resampleRow16<true>(s, r, out);
+      return;
+    }
+    if (level == SimdLevel::avx512) {
+      resampleRow16<false>(s, r, out);
+      return;
+    }
+    if (!s.transposed) {
+      resampleRow8(s, r, out);
+      return;
+    }
   }
+  resampleAffineRowPlain(s, r, out);
 }
 
 }  // namespace regdesc

@@ -1,8 +1,8 @@
 // Which vector instruction set the library's hand-vectorised loops use. Every path
 // computes each value with the same operations in the same order as the plain loop, so
-// all give the same bits; the level only decides speed. Kernels take the level as an
-// argument (support/lane_vector.h runs them at it); tests and benchmarks pass each level
-// explicitly.
+// all give the same bits; the level only decides speed. The SIFT sampler, the
+// orientation votes and the affine resampling take the level as an argument (lowered to
+// the processor's); tests and benchmarks pass each level explicitly.
 #pragma once
 
 namespace regdesc {
