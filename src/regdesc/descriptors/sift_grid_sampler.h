@@ -2,7 +2,7 @@
 // gradient samples, for angles within [-pi, pi]. It adds exactly what KeySample's plain
 // loop adds, bin by bin in the same order, so its sums are bit-identical; it only
 // organises the work so that it runs fast: grid positions computed a row at a time,
-// bin shares a vector of samples at a time.
+// bin shares four to sixteen samples at a time.
 #pragma once
 
 #include <regdesc/descriptors/sift_window.h>
