@@ -71,7 +71,8 @@ void resampleAt(benchmark::State& state, float centreX) {
   const regdesc::SourcePlane source{scene.image.floatGray, 512, 512};
   const regdesc::AffineMatrix m{0.83f, 0.21f, -0.17f, 0.91f};  // a sheared, rotated region
   for (auto _ : state) {
-    regdesc::resampleAffine(source, centreX, 256.0f, m, scene.rows.data(), plane_side, plane_side);
+    regdesc::resampleAffine(source, centreX, 256.0f, m, scene.rows.data(), plane_side, plane_side,
+                            static_cast<regdesc::SimdLevel>(state.range(0)));
     benchmark::DoNotOptimize(scene.plane.data());
     benchmark::ClobberMemory();
   }

@@ -3,13 +3,13 @@
 // iostream formatting it replaces).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/sift.h>
-#include <regdesc/descriptors/sift_grid_sampler.h>
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
@@ -52,32 +52,37 @@ void BM_GradAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_GradAngle);
 
-// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512), as for
-// BM_SiftSampling.
+// The vector level the argument asks for (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512), lowered
+// to the processor's: the counter "level" says which one ran.
+SimdLevel benchLevel(benchmark::State& state) {
+  const SimdLevel level = std::min(static_cast<SimdLevel>(state.range(0)), processorSimdLevel());
+  state.counters["level"] = static_cast<double>(level);
+  return level;
+}
+
+// Argument: the vector level, as for BM_SiftSampling.
 void BM_OrientationHistogram(benchmark::State& state) {
   Example& e = example();
-  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
-  state.counters["level"] = static_cast<double>(simdLevel());
+  const SimdLevel level = benchLevel(state);
   std::vector<float> angles;
   for (auto _ : state) {
     for (FeatureDescriptor* record : e.regions) {
       const RegionGeometry region = regionGeometry(*record);
       angles.clear();
-      computeHistAngle(region.x, region.y, region.radius, &e.magnitude, &e.orientation, angles);
+      computeHistAngle(region.x, region.y, region.radius, &e.magnitude, &e.orientation, angles, level);
       benchmark::DoNotOptimize(angles.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * e.regions.size());
-  capSimdLevel(SimdLevel::avx512);
 }
-BENCHMARK(BM_OrientationHistogram)->Arg(0)->Arg(1)->Arg(3);
+BENCHMARK(BM_OrientationHistogram)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
-// Argument: the cap on the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512); the
-// processor may offer less, and then the run repeats a lower level.
+// Argument: the vector level (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512); the processor may
+// offer less, and then the run repeats a lower level. The tool's sampling of a region
+// (sampleRegionSift) at that level.
 void BM_SiftSampling(benchmark::State& state) {
   Example& e = example();
-  capSimdLevel(static_cast<SimdLevel>(state.range(0)));
-  state.counters["level"] = static_cast<double>(simdLevel());
+  const SimdLevel level = benchLevel(state);
   float vec[sift_length];
   unsigned long long samples = 0;
   for (FeatureDescriptor* record : e.regions) {
@@ -87,7 +92,8 @@ void BM_SiftSampling(benchmark::State& state) {
   for (auto _ : state) {
     for (FeatureDescriptor* record : e.regions) {
       std::fill_n(vec, sift_length, 0.0f);
-      sampleRegionSift(vec, e.magnitude, e.orientation, regionGeometry(*record), 0.7f);
+      sampleSiftWindow(vec, regionSiftWindow(e.magnitude, e.orientation, regionGeometry(*record)), 0.7f,
+                       sift_ori_bins, sift_index_size, sift_range, level);
       normalizeFeature(vec, sift_length);
       benchmark::DoNotOptimize(vec);
     }
@@ -96,7 +102,6 @@ void BM_SiftSampling(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(samples) * state.iterations(),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  capSimdLevel(SimdLevel::avx512);
 }
 BENCHMARK(BM_SiftSampling)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 

@@ -62,8 +62,12 @@ inline void voteAt(float* hist, float t, float m, float w) {
   hist[bins.second] += bins.f * m * w;
 }
 
+// An orientation that is not a number (or is infinite) has no bins: it adds nothing, as
+// in the row votes.
 inline void vote(float* hist, float theta, float m, float w) {
-  voteAt(hist, histogramPosition(theta), m, w);
+  const float t = histogramPosition(theta);
+  if (!(t >= -1.0f && t <= orientation_bins + 1.0f)) return;
+  voteAt(hist, t, m, w);
 }
 
 #ifdef __SSE2__
@@ -160,7 +164,7 @@ __attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const f
 template <bool givenPositions>
 class RowVotes {
  public:
-  void enter(float* hist, const float* m, const float* theta, const float* w, int count) {
+  void enter(float* hist, const float* m, const float* theta, const float* w, int count, SimdLevel level) {
     if (low_.size() < static_cast<std::size_t>(count) + 16) {
       // Room for a last group of 16.
       low_.resize(count + 16);
@@ -169,12 +173,12 @@ class RowVotes {
     }
     int k = 0;
 #ifdef REGDESC_HAVE_AVX512_VOTES
-    if (simdLevel() >= SimdLevel::avx512) {
+    if (level >= SimdLevel::avx512) {
       for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
     }
 #endif
 #ifdef __SSE2__
-    if (simdLevel() >= SimdLevel::sse2) {
+    if (level >= SimdLevel::sse2) {
       for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
     }
 #endif
@@ -372,8 +376,9 @@ float peakAngle(const float* hist, int bins, int b, float range, float limit) {
 // The circular-neighbourhood form on orientations, or on their histogram positions.
 template <bool givenPositions>
 void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, ImageContent* orientation,
-                         std::vector<float>& angles) {
+                         std::vector<float>& angles, SimdLevel level) {
   if (!validPair(magnitude, orientation) || radius < 1) return;
+  level = std::min(level, processorSimdLevel());
   float hist[orientation_bins] = {};
   const long long width = magnitude->width, height = magnitude->height;
   // Only offsets that land inside the image can vote; the rest are skipped, so the
@@ -424,7 +429,7 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         }
       }
       votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
-                  static_cast<int>(last - first + 1));
+                  static_cast<int>(last - first + 1), level);
     }
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
@@ -434,18 +439,18 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
 }  // namespace
 
 void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
-                      ImageContent* orientation, std::vector<float>& angles) {
-  histAngleOverCircle<false>(x, y, radius, magnitude, orientation, angles);
+                      ImageContent* orientation, std::vector<float>& angles, SimdLevel level) {
+  histAngleOverCircle<false>(x, y, radius, magnitude, orientation, angles, level);
 }
 
-void orientationPositions(const ImageContent& orientation, ImageContent& positions) {
+void orientationPositions(const ImageContent& orientation, ImageContent& positions, SimdLevel level) {
   if (orientation.bufferType != BUF_FLOAT) return;
   if (positions.bufferType == BUF_NONE) positions.initFloat(orientation.height, orientation.width);
-  orientationPositionRows(orientation, positions, 0, orientation.height);
+  orientationPositionRows(orientation, positions, 0, orientation.height, level);
 }
 
 void orientationPositionRows(const ImageContent& orientation, ImageContent& positions,
-                             unsigned firstRow, unsigned lastRow) {
+                             unsigned firstRow, unsigned lastRow, SimdLevel level) {
   if (orientation.bufferType != BUF_FLOAT || positions.bufferType != BUF_FLOAT ||
       positions.width != orientation.width || positions.height != orientation.height) {
     return;
@@ -457,14 +462,18 @@ void orientationPositionRows(const ImageContent& orientation, ImageContent& posi
   float* position = positions.floatGray[firstRow];
   std::size_t i = 0;
 #ifdef __SSE2__
-  for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+  if (level >= SimdLevel::sse2) {
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
+  }
+#else
+  (void)level;
 #endif
   for (; i < count; ++i) position[i] = histogramPosition(theta[i]);
 }
 
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
-                                 ImageContent* positions, std::vector<float>& angles) {
-  histAngleOverCircle<true>(x, y, radius, magnitude, positions, angles);
+                                 ImageContent* positions, std::vector<float>& angles, SimdLevel level) {
+  histAngleOverCircle<true>(x, y, radius, magnitude, positions, angles, level);
 }
 
 void computeHistAngle(ImageContent* magnitude, ImageContent* orientation,

@@ -8,6 +8,7 @@
 
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/angles.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -16,26 +17,30 @@ constexpr float orientation_full_circle = rounded_full_turn_float;
 
 // Appends the dominant angles of the circular neighbourhood of column x, row y of the
 // whole-image gradient images. Samples vote with their magnitude when it is above 1,
-// weighted by gauss_100 of their distance. A radius below 1 votes nothing.
+// weighted by gauss_100 of their distance. A radius below 1 votes nothing. The votes of
+// a row are computed with the vectors of level (every level gives the same angles).
 void computeHistAngle(int x, int y, int radius, ImageContent* magnitude,
-                      ImageContent* orientation, std::vector<float>& angles);
+                      ImageContent* orientation, std::vector<float>& angles,
+                      SimdLevel level = simdLevel());
 
 // The histogram position of every sample of an orientation image, (theta + pi) * 36 /
 // 2pi rounded as a vote rounds it, into positions: an empty image (made here) or a float
 // image of the same size; anything else is left as it is. Positions serve
 // computeHistAngleAtPositions for many regions of one image.
-void orientationPositions(const ImageContent& orientation, ImageContent& positions);
+void orientationPositions(const ImageContent& orientation, ImageContent& positions,
+                          SimdLevel level = simdLevel());
 
 // Rows firstRow .. lastRow - 1 of orientationPositions, into positions, which must
 // already be a float image of the orientation image's size (else nothing is written):
 // disjoint row ranges can be filled by different threads.
 void orientationPositionRows(const ImageContent& orientation, ImageContent& positions,
-                             unsigned firstRow, unsigned lastRow);
+                             unsigned firstRow, unsigned lastRow, SimdLevel level = simdLevel());
 
 // computeHistAngle(x, y, radius, ...) on the positions of the orientation image: the same
 // angles, bit for bit, without computing a position per vote.
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
-                                 ImageContent* positions, std::vector<float>& angles);
+                                 ImageContent* positions, std::vector<float>& angles,
+                                 SimdLevel level = simdLevel());
 
 // Appends the dominant angles of a normalised patch (the size of mask), all samples but
 // the outermost rows and columns voting with the mask (indexed [row][column] like the

@@ -79,14 +79,12 @@ TEST(ComputeHistAngle, MatchesPlainVotingBitForBit) {
                         {100, 100, 130}, {200, 40, 300}, {10, 10, 1}, {160, 150, 128},
                         {160, 150, 5000}};  // tables, byte tables, weights computed per row
   // Plain code and every vector level the processor has.
-  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
-    if (level > processorSimdLevel()) continue;
-    const test::ScopedSimdLevel cap(level);
+  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
+    const SimdLevel level = static_cast<SimdLevel>(l);
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " level "
-                                      << static_cast<int>(level));
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.radius << " level " << l);
       std::vector<float> fast, plain;
-      computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast);
+      computeHistAngle(c.x, c.y, c.radius, &magnitude, &orientation, fast, level);
       referenceHistAngle(c.x, c.y, c.radius, magnitude, orientation, plain);
       ASSERT_EQ(fast.size(), plain.size());
       ASSERT_FALSE(fast.empty());
@@ -102,22 +100,24 @@ TEST(ComputeHistAngleAtPositions, MatchesVotingOnOrientations) {
   ImageContent magnitude(300, 320, "float", 0.0f), orientation(300, 320, "float", 0.0f);
   fillTestGradients(magnitude, orientation);
   orientation.floatGray[150][161] = NAN;
-  ImageContent positions;
-  orientationPositions(orientation, positions);
-  ASSERT_EQ(positions.bufferType, BUF_FLOAT);
+  ImageContent plainPositions;
+  orientationPositions(orientation, plainPositions, SimdLevel::plain);
+  ASSERT_EQ(plainPositions.bufferType, BUF_FLOAT);
   const int cases[][3] = {{160, 150, 5}, {160, 150, 37}, {3, 4, 20}, {319, 299, 12}, {100, 100, 130}, {10, 10, 1}};
-  // Every level the processor has gives the angles of plain code.
+  // Every level the processor has gives the positions and angles of plain code.
   std::vector<std::vector<float>> plain;
-  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx512}) {
-    if (level > processorSimdLevel()) continue;
-    const test::ScopedSimdLevel cap(level);
+  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
+    const SimdLevel level = static_cast<SimdLevel>(l);
+    ImageContent positions;
+    orientationPositions(orientation, positions, level);
+    EXPECT_EQ(std::memcmp(positions.floatGray[0], plainPositions.floatGray[0], positions.size * sizeof(float)), 0)
+        << "level " << l;
     for (std::size_t k = 0; k < std::size(cases); ++k) {
       const auto& c = cases[k];
-      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " level "
-                                      << static_cast<int>(level));
+      SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " r " << c[2] << " level " << l);
       std::vector<float> direct, fromPositions;
-      computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct);
-      computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions);
+      computeHistAngle(c[0], c[1], c[2], &magnitude, &orientation, direct, level);
+      computeHistAngleAtPositions(c[0], c[1], c[2], &magnitude, &positions, fromPositions, level);
       ASSERT_FALSE(direct.empty());
       EXPECT_EQ(fromPositions, direct);
       if (level == SimdLevel::plain) plain.push_back(direct);
@@ -313,6 +313,27 @@ TEST(ComputeHistAnglePatch, SkipsTheOutermostSamples) {
   g.magnitude.floatGray[5][5] = 50.0f;
   computeHistAngle(&g.magnitude, &g.orientation, angles);
   EXPECT_EQ(angles.size(), 1u);
+}
+
+// An orientation that is not a number, or is infinite, has no histogram bins: in the
+// patch and single-angle forms such a sample adds nothing (it must not index outside the
+// histogram), exactly as if its magnitude were 0.
+TEST(ComputeHistAnglePatch, OrientationsThatAreNotNumbersAddNothing) {
+  for (const float bad : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(testing::Message() << "orientation " << bad);
+    UniformGradients g(21, 20.0f, 1.0f), clean(21, 20.0f, 1.0f);
+    g.orientation.floatGray[8][9] = bad;
+    clean.magnitude.floatGray[8][9] = 0.0f;
+    std::vector<float> angles, expected;
+    computeHistAngle(&g.magnitude, &g.orientation, angles);
+    computeHistAngle(&clean.magnitude, &clean.orientation, expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(angles, expected);
+    float angle = 7.0f, expectedAngle = 8.0f;
+    computeHistAngle(&g.magnitude, &g.orientation, 10, 10, 5, angle);
+    computeHistAngle(&clean.magnitude, &clean.orientation, 10, 10, 5, expectedAngle);
+    EXPECT_EQ(angle, expectedAngle);
+  }
 }
 
 }  // namespace

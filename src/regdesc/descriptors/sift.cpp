@@ -74,10 +74,10 @@ void finishSift(FeatureDescriptor* record) {
 }  // namespace
 
 void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int oriBins,
-                      int indexSize, float range) {
+                      int indexSize, float range, SimdLevel level) {
   if (vec == nullptr || !hasSamples(window) || oriBins <= 0 || indexSize <= 0) return;
   if (fastGridApplies(angle, oriBins, indexSize, range)) {
-    sampleSiftGrid(vec, window, angle);
+    sampleSiftGrid(vec, window, angle, level);
   } else {
     sampleAnyGrid(vec, window, angle, oriBins, indexSize, range);
   }

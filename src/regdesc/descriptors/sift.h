@@ -4,16 +4,14 @@
 // Shared by the ESIFT, shape-context, colour and segment descriptors.
 #pragma once
 
+#include <regdesc/descriptors/sift_window.h>
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/angles.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
-constexpr int sift_index_size = 4;  // 4 x 4 spatial cells
-constexpr int sift_ori_bins = 8;    // 45 degrees each
-constexpr int sift_length = sift_index_size * sift_index_size * sift_ori_bins;  // 128
-constexpr float sift_range = full_turn_float;  // 2 pi as float
 constexpr float sift_clip = 0.2f;     // cap on any element after the first normalisation
 constexpr double sift_quantum = 512.0;  // quantisation factor, results limited to 255
 
@@ -74,21 +72,10 @@ void NormalizeVect(float* vec, int n);
 // 0..255 (element * 512, truncated).
 void normalizeFeature(float* vec, int n);
 
-// Where the samples of a SIFT grid come from: rows of a magnitude and an orientation
-// image, the image position of offset (0, 0), the half side R, and the offsets to
-// visit (already limited to samples that exist). mask, when set, weights the sample
-// at offset (dy, dx) by mask[R + dy][R + dx].
-struct SiftWindow {
-  const float* const* magnitude = nullptr;
-  const float* const* orientation = nullptr;
-  long long centreRow = 0, centreColumn = 0;
-  int R = 0;
-  int dyFirst = 0, dyLast = -1, dxFirst = 0, dxLast = -1;
-  const float* const* mask = nullptr;
-};
-
-// The sampling loop of KeySample over a window: rows dy, then columns dx, ascending.
+// The sampling loop of KeySample over a window: rows dy, then columns dx, ascending. The
+// SIFT grid at angles within [-pi, pi] is sampled with the vectors of level (every level
+// gives the same bits); the functions above use the default level.
 void sampleSiftWindow(float* vec, const SiftWindow& window, float angle, int oriBins,
-                      int indexSize, float range);
+                      int indexSize, float range, SimdLevel level = simdLevel());
 
 }  // namespace regdesc

@@ -1,6 +1,9 @@
 // Fast SIFT-grid sampling: grid positions a row at a time, bin shares four, eight or
-// sixteen samples at a time (SSE2, AVX2, AVX-512, chosen at run time), additions in
-// sample order on a padded histogram.
+// sixteen samples at a time (SSE2, AVX2, AVX-512, chosen by the caller's vector level),
+// additions in sample order on a padded histogram. The paths stay written per
+// instruction set: written once over GCC's vector types they ran about a tenth slower at
+// the AVX-512 and SSE2 levels (no masked additions or loads, and two comparisons joined
+// in a select are computed lane by lane in AVX-512 mask registers).
 #include <regdesc/descriptors/sift_grid_sampler.h>
 
 #include <algorithm>
@@ -445,28 +448,28 @@ __attribute__((target("avx512f"))) void gridPositionsOf16(float* rx, float* cx, 
 const bool processor_has_avx512vl = __builtin_cpu_supports("avx512vl");
 #endif
 
-// The sampler's paths at the library's vector level (simdLevel), which tests and
-// benchmarks may cap.
-bool useAvx512() {
+// The sampler's paths at a vector level (at most the processor's).
+bool useAvx512(SimdLevel level) {
 #ifdef REGDESC_HAVE_AVX2_PATH
-  return simdLevel() >= SimdLevel::avx512 && processor_has_avx512vl;
+  return level >= SimdLevel::avx512 && processor_has_avx512vl;
 #else
+  (void)level;
   return false;
 #endif
 }
-bool useAvx2() { return simdLevel() >= SimdLevel::avx2; }
-bool useSse2() { return simdLevel() >= SimdLevel::sse2; }
+bool useAvx2(SimdLevel level) { return level >= SimdLevel::avx2; }
+bool useSse2(SimdLevel level) { return level >= SimdLevel::sse2; }
 
 // One descriptor's sampling, a row at a time: prepareRow computes the shares of the
 // next row's samples inside the grid, add(t) adds those of sample t.
 class SiftGridSampler {
  public:
-  void start(const float* vec, const SiftWindow& window, float angle) {
+  void start(const float* vec, const SiftWindow& window, float angle, SimdLevel level) {
     window_ = &window;
     angle_ = angle;
-    avx512_ = useAvx512();
-    avx2_ = useAvx2();
-    sse2_ = useSse2();
+    avx512_ = useAvx512(level);
+    avx2_ = useAvx2(level);
+    sse2_ = useSse2(level);
     // Kept in double, stored as float: part of the result.
     b_ = static_cast<float>((sift_index_size + 1) / (2.0 * window.R));
     cs_ = std::cos(angle);
@@ -623,23 +626,9 @@ class SiftGridSampler {
 
 }  // namespace
 
-void useWideVectors(bool allowed) { capSimdLevel(allowed ? SimdLevel::avx512 : SimdLevel::sse2); }
-
-int samplerVectorWidth() {
-  const SimdLevel level = processorSimdLevel();
-#ifdef REGDESC_HAVE_AVX2_PATH
-  if (level >= SimdLevel::avx512 && processor_has_avx512vl) return 16;
-  if (level >= SimdLevel::avx2) return 8;
-#endif
-#ifdef __SSE2__
-  if (level >= SimdLevel::sse2) return 4;
-#endif
-  return 1;
-}
-
-void sampleSiftGrid(float* vec, const SiftWindow& window, float angle) {
+void sampleSiftGrid(float* vec, const SiftWindow& window, float angle, SimdLevel level) {
   static thread_local SiftGridSampler sampler;
-  sampler.start(vec, window, angle);
+  sampler.start(vec, window, angle, std::min(level, processorSimdLevel()));
   for (int count = sampler.prepareRow(); count > 0; count = sampler.prepareRow()) sampler.addRow(count);
   sampler.finish(vec);
 }

@@ -5,21 +5,14 @@
 // bin shares four to sixteen samples at a time.
 #pragma once
 
-#include <regdesc/descriptors/sift.h>
+#include <regdesc/descriptors/sift_window.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
 // KeySample's loop for the SIFT grid over window at angle (|angle| <= pi), adding to
-// vec.
-void sampleSiftGrid(float* vec, const SiftWindow& window, float angle);
-
-// The sampler follows the library's vector level (support/simd_level.h): AVX-512 (F and
-// VL), AVX2, SSE2 or plain code; every path gives the same bits. useWideVectors(false)
-// caps that level at SSE2 for the whole process, useWideVectors(true) lifts the cap.
-void useWideVectors(bool allowed);
-
-// The widest vectors the sampler can use on this processor: 16 (AVX-512), 8 (AVX2), 4
-// (SSE2) or 1 (plain code). Tests report which paths they could exercise.
-int samplerVectorWidth();
+// vec, with the vectors of level (every level gives the same bits).
+void sampleSiftGrid(float* vec, const SiftWindow& window, float angle,
+                    SimdLevel level = simdLevel());
 
 }  // namespace regdesc

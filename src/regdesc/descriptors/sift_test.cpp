@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -50,38 +52,102 @@ void fillRandomGradients(ImageContent& magnitude, ImageContent& orientation, uns
   }
 }
 
+// The window KeySample lays over a centred patch, masked by patch_mask when the patch
+// has its shape.
+SiftWindow patchWindow(const ImageContent& magnitude, const ImageContent& orientation) {
+  SiftWindow window;
+  window.magnitude = magnitude.floatGray;
+  window.orientation = orientation.floatGray;
+  window.R = static_cast<int>(magnitude.width / 2);
+  window.centreRow = window.centreColumn = window.R;
+  window.dyFirst = window.dxFirst = -window.R;
+  window.dyLast = std::min<int>(window.R, static_cast<int>(magnitude.height) - 1 - window.R);
+  window.dxLast = std::min<int>(window.R, static_cast<int>(magnitude.width) - 1 - window.R);
+  const bool masked = magnitude.width == patch_mask->width && magnitude.height == patch_mask->height;
+  window.mask = masked ? patch_mask->floatGray : nullptr;
+  return window;
+}
+
 // Angles outside [-pi, pi] take the general loop; the others the row sampler, with
-// plain code and every vector level the processor has (SSE2, AVX2, AVX-512).
+// plain code and every vector level the processor has (SSE2, AVX2, AVX-512). Sides
+// cover rows shorter than a vector, ragged last vectors and the masked 21 x 21 patch.
 TEST(KeySample, MatchesPlainSamplingBitForBit) {
   struct Case { unsigned side; float angle; };
   const Case cases[] = {{19, 0.0f}, {21, 1.2f}, {20, -2.5f}, {7, 3.14159274f}, {33, -3.1415927f},
                         {2, 0.7f}, {64, 0.3f}, {9, 4.0f}, {12, -7.0f}, {41, 2.2f}, {100, -0.9f}};
-  for (const SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
-    if (level > processorSimdLevel()) continue;
-    const test::ScopedSimdLevel cap(level);
+  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
+    const SimdLevel level = static_cast<SimdLevel>(l);
     unsigned seed = 1;
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " level "
-                                      << static_cast<int>(level));
+      SCOPED_TRACE(testing::Message() << "side " << c.side << " angle " << c.angle << " level " << l);
       ImageContent magnitude(c.side, c.side, "float", 0.0f), orientation(c.side, c.side, "float", 0.0f);
       fillRandomGradients(magnitude, orientation, seed++);
       std::vector<float> fast(sift_length, 0.0f), plain(sift_length, 0.0f);
-      KeySample(fast.data(), &magnitude, &orientation, c.angle, sift_ori_bins, sift_index_size, sift_range);
+      sampleSiftWindow(fast.data(), patchWindow(magnitude, orientation), c.angle, sift_ori_bins,
+                       sift_index_size, sift_range, level);
       referenceKeySample(plain.data(), &magnitude, &orientation, c.angle);
       for (int i = 0; i < sift_length; ++i) EXPECT_EQ(fast[i], plain[i]) << "element " << i;
+      // KeySample itself, at the default level, samples the same.
+      std::vector<float> keySample(sift_length, 0.0f);
+      KeySample(keySample.data(), &magnitude, &orientation, c.angle, sift_ori_bins, sift_index_size, sift_range);
+      EXPECT_EQ(keySample, plain);
     }
   }
 }
 
-// The comparison above proves only the paths this processor runs: say so when one of
+// Unusual samples and starting values: every level adds them exactly as the plain loop,
+// bit for bit (memcmp tells -0 from +0). Orientations that are not numbers add nothing;
+// orientations a hair below 0 or at a full turn land in bin 8 (bin 0) with a share of 0
+// for the next bin; negative, -0, infinite or NaN magnitudes give shares of any sign, and
+// a vector that starts with -0 must keep it wherever nothing is added.
+TEST(SampleSiftGrid, EveryLevelAddsUnusualSamplesAlike) {
+  const float unusual_orientations[] = {std::nanf(""), -1e-9f, 0.0f, sift_range, -0.0f, INFINITY, -sift_range};
+  struct Case {
+    const char* name;
+    float magnitude;   // put on every fifth sample (0: leave the random magnitudes)
+    float startValue;  // every element of the vector before sampling
+  };
+  const Case cases[] = {{"unusual orientations", 0.0f, 0.0f},
+                        {"negative magnitudes", -3.5f, 0.0f},
+                        {"magnitudes of -0", -0.0f, 0.0f},
+                        {"vector starting at -0", 0.0f, -0.0f},
+                        {"negative magnitudes onto -0", -2.0f, -0.0f},
+                        {"infinite magnitudes", INFINITY, 0.0f},
+                        {"magnitudes that are not numbers", std::nanf(""), 0.0f}};
+  const unsigned side = 23;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageContent magnitude(side, side, "float", 0.0f), orientation(side, side, "float", 0.0f);
+    fillRandomGradients(magnitude, orientation, 7);
+    for (unsigned i = 0; i < magnitude.size; i += 3) orientation.floatGray[0][i] = unusual_orientations[(i / 3) % 7];
+    const bool setMagnitude = c.magnitude != 0.0f || std::signbit(c.magnitude);
+    for (unsigned i = 1; setMagnitude && i < magnitude.size; i += 5) magnitude.floatGray[0][i] = c.magnitude;
+    const SiftWindow window = patchWindow(magnitude, orientation);
+    for (const float angle : {0.0f, 0.6f}) {
+      std::vector<float> plain(sift_length, c.startValue);
+      sampleSiftGrid(plain.data(), window, angle, SimdLevel::plain);
+      for (int l = 1; l <= static_cast<int>(processorSimdLevel()); ++l) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle << " level " << l);
+        std::vector<float> fast(sift_length, c.startValue);
+        sampleSiftGrid(fast.data(), window, angle, static_cast<SimdLevel>(l));
+        for (int i = 0; i < sift_length; ++i) {
+          EXPECT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(float)), 0) << "element " << i << ": " << fast[i]
+                                                                           << " vs " << plain[i];
+        }
+      }
+    }
+  }
+}
+
+// The comparisons above prove only the levels this processor runs: say so when one of
 // them could not be exercised here, so that a green run on an older machine is not
 // mistaken for a check of every path.
 TEST(KeySample, EveryVectorPathWasExercisedOnThisMachine) {
-  const int width = samplerVectorWidth();
-  if (width < 4) GTEST_SKIP() << "SSE2 sampling path not built on this machine: only plain code was compared";
-  if (width < 8) GTEST_SKIP() << "processor without AVX2: the 8-wide sampling path was not compared";
-  if (width < 16) GTEST_SKIP() << "processor without AVX-512: the 16-wide sampling path was not compared";
-  EXPECT_EQ(width, 16);
+  const SimdLevel level = processorSimdLevel();
+  if (level < SimdLevel::sse2) GTEST_SKIP() << "no vector level on this machine: only plain code was compared";
+  if (level < SimdLevel::avx2) GTEST_SKIP() << "processor without AVX2: the 8-wide sampling path was not compared";
+  if (level < SimdLevel::avx512) GTEST_SKIP() << "processor without AVX-512: the 16-wide sampling path was not compared";
+  EXPECT_EQ(level, SimdLevel::avx512);
 }
 
 TEST(KeySample, AddsToWhatTheVectorHeld) {

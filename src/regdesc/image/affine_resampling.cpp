@@ -1,8 +1,11 @@
 // Affine resampling of one destination row: the plain loop and its AVX2 and AVX-512
-// forms. The vector forms compute positions, floors and the bilinear formula lane by
-// lane with the plain loop's operations (no fused multiply-add, double where it is
-// double), fetch the four neighbours, and take the clamped nearest sample where the
-// neighbours are not all inside the source, as the plain formula does.
+// forms, chosen by the caller's vector level (SSE2 takes the plain loop). The vector
+// forms compute positions, floors and the bilinear formula lane by lane with the plain
+// loop's operations (no fused multiply-add, double where it is double), fetch the four
+// neighbours, and take the clamped nearest sample where the neighbours are not all
+// inside the source, as the plain formula does. They stay written per instruction set:
+// their neighbour pairs are loaded straight into registers, which width-generic vectors
+// (GCC's vector types) can only do through memory, at two to three times the cost.
 #include <regdesc/image/affine_resampling.h>
 
 // GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics
@@ -12,6 +15,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -274,18 +278,18 @@ AffineMatrix rotationMatrix(float sx, float sy, float angle) {
 }
 
 void resampleAffine(const SourcePlane& source, float x, float y, const AffineMatrix& m,
-                    float* const* rows, std::int64_t width, std::int64_t height) {
+                    float* const* rows, std::int64_t width, std::int64_t height, SimdLevel level) {
   const std::int64_t hw = width / 2 - (width % 2 == 0 ? 1 : 0);
   const std::int64_t hh = height / 2 - (height % 2 == 0 ? 1 : 0);
   for (std::int64_t i = -hh; i <= hh; ++i) {
     const float fi = static_cast<float>(i);
     const AffineRow row{x, y, m.a11, m.a21, m.a12 * fi, m.a22 * fi, -hw, 2 * hw + 1};
-    resampleAffineRow(source, row, rows[hh + i]);
+    resampleAffineRow(source, row, rows[hh + i], level);
   }
 }
 
-void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out) {
-  const SimdLevel level = simdLevel();
+void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out, SimdLevel level) {
+  level = std::min(level, processorSimdLevel());
   if (level >= SimdLevel::avx2 && vectorPathFits(s, r)) {
     if (level == SimdLevel::avx512 && s.transposed) {
       resampleRow16<true>(s, r, out);

@@ -1,5 +1,5 @@
 // One destination row of ImageContent::interpolate (the seven-argument form), with the
-// processor's widest vectors. Sample k of the row is the source at
+// vectors of a level. Sample k of the row is the source at
 //   X = (x + a11 j) + a12i,  Y = (y + a21 j) + a22i,  j = firstColumn + k,
 // where a12i and a22i are the row's float products a12 * i and a22 * i: bilinear (in
 // double, with the float products fx * right-hand sample of the plain formula) where
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -26,8 +28,9 @@ struct AffineRow {
   std::int64_t count;
 };
 
-// The row with the vector level in use (support/simd_level.h).
-void resampleAffineRow(const SourcePlane& source, const AffineRow& row, float* out);
+// The row with the vectors of level (every level gives the same row).
+void resampleAffineRow(const SourcePlane& source, const AffineRow& row, float* out,
+                       SimdLevel level = simdLevel());
 
 // The plain loop, for reference.
 void resampleAffineRowPlain(const SourcePlane& source, const AffineRow& row, float* out);
@@ -45,6 +48,7 @@ AffineMatrix rotationMatrix(float sx, float sy, float angle);
 // X = x + a11 j + a12 i, Y = y + a21 j + a22 i, with hw = floor(width / 2), less 1 for an
 // even width (likewise hh); an even side leaves its last column or row alone.
 void resampleAffine(const SourcePlane& source, float x, float y, const AffineMatrix& m,
-                    float* const* rows, std::int64_t width, std::int64_t height);
+                    float* const* rows, std::int64_t width, std::int64_t height,
+                    SimdLevel level = simdLevel());
 
 }  // namespace regdesc

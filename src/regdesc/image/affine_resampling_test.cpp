@@ -20,8 +20,6 @@ namespace {
 // Every vector level the processor offers, the plain loop included.
 using test::availableSimdLevels;
 
-using test::ScopedSimdLevel;
-
 // Bit-for-bit equality of two float runs (tells -0 from 0, compares NaN payloads).
 ::testing::AssertionResult sameBits(const std::vector<float>& a, const std::vector<float>& b) {
   for (std::size_t k = 0; k < a.size(); ++k)
@@ -41,6 +39,22 @@ struct Plane {
     for (float& v : samples) v = value(random);
     for (std::int64_t r = 0; r < height; ++r) rows.push_back(samples.data() + r * width);
     plane = {rows.data(), width, height};
+  }
+};
+
+// The same samples stored column by column.
+struct ColumnPlane {
+  std::vector<float> samples;
+  std::vector<const float*> columns;
+  SourcePlane plane;
+  explicit ColumnPlane(const Plane& byRows) {
+    const std::int64_t width = byRows.plane.width, height = byRows.plane.height;
+    samples.resize(static_cast<std::size_t>(width * height));
+    for (std::int64_t c = 0; c < width; ++c) {
+      for (std::int64_t r = 0; r < height; ++r) samples[c * height + r] = byRows.samples[r * width + c];
+      columns.push_back(samples.data() + c * height);
+    }
+    plane = {columns.data(), width, height, true};
   }
 };
 
@@ -68,18 +82,21 @@ const RowCase row_cases[] = {
     {"tail of 13", 64, 48, {30.1f, 30.2f, -0.8f, 0.6f, 0.3f, -0.2f, -6, 29}},
 };
 
+// Each case from a plane stored by rows and from the same plane stored by columns.
 TEST(AffineResampling, EveryVectorLevelGivesThePlainLoopsBits) {
   for (const RowCase& c : row_cases) {
     SCOPED_TRACE(c.name);
     const Plane source(c.width, c.height, 7);
+    const ColumnPlane columns(source);
     std::vector<float> expected(static_cast<std::size_t>(c.row.count));
     resampleAffineRowPlain(source.plane, c.row, expected.data());
     for (const SimdLevel level : availableSimdLevels()) {
       SCOPED_TRACE(static_cast<int>(level));
-      ScopedSimdLevel cap(level);
-      std::vector<float> got(expected.size(), -1.0f);
-      resampleAffineRow(source.plane, c.row, got.data());
-      EXPECT_TRUE(sameBits(expected, got));
+      for (const SourcePlane& plane : {source.plane, columns.plane}) {
+        std::vector<float> got(expected.size(), -1.0f);
+        resampleAffineRow(plane, c.row, got.data(), level);
+        EXPECT_TRUE(sameBits(expected, got)) << (plane.transposed ? "by columns" : "by rows");
+      }
     }
   }
 }
@@ -93,10 +110,9 @@ TEST(AffineResampling, RandomRegionsMatchThePlainLoopAtEveryLevel) {
                         element(random) * 7.0f, element(random) * 7.0f, -trial / 2, trial + 1};
     std::vector<float> expected(static_cast<std::size_t>(row.count));
     resampleAffineRowPlain(source.plane, row, expected.data());
-    for (const SimdLevel level : availableSimdLevels()) {
-      ScopedSimdLevel cap(level);
+    for (const SimdLevel level : test::availableSimdLevels()) {
       std::vector<float> got(expected.size());
-      resampleAffineRow(source.plane, row, got.data());
+      resampleAffineRow(source.plane, row, got.data(), level);
       ASSERT_TRUE(sameBits(expected, got)) << "trial " << trial << " level " << static_cast<int>(level);
     }
   }
@@ -107,13 +123,7 @@ TEST(AffineResampling, RandomRegionsMatchThePlainLoopAtEveryLevel) {
 TEST(AffineResampling, ColumnStoredPlaneGivesTheSameValues) {
   const std::int64_t width = 37, height = 23;
   const Plane byRows(width, height, 5);
-  std::vector<float> byColumns(static_cast<std::size_t>(width * height));
-  std::vector<const float*> columns;
-  for (std::int64_t c = 0; c < width; ++c) {
-    for (std::int64_t r = 0; r < height; ++r) byColumns[c * height + r] = byRows.samples[r * width + c];
-    columns.push_back(byColumns.data() + c * height);
-  }
-  const SourcePlane transposed{columns.data(), width, height, true};
+  const ColumnPlane byColumns(byRows);
   for (const float angle : {0.0f, 33.0f, -127.5f, 180.0f}) {
     SCOPED_TRACE(angle);
     const AffineMatrix m = rotationMatrix(0.6f, 0.6f, angle);
@@ -123,14 +133,10 @@ TEST(AffineResampling, ColumnStoredPlaneGivesTheSameValues) {
       aRows.push_back(a.data() + r * 21);
       bRows.push_back(b.data() + r * 21);
     }
-    {
-      ScopedSimdLevel cap(SimdLevel::plain);
-      resampleAffine(byRows.plane, 18.0f, 11.0f, m, aRows.data(), 21, 21);
-    }
-    for (const SimdLevel level : availableSimdLevels()) {
-      ScopedSimdLevel cap(level);
+    resampleAffine(byRows.plane, 18.0f, 11.0f, m, aRows.data(), 21, 21, SimdLevel::plain);
+    for (const SimdLevel level : test::availableSimdLevels()) {
       std::fill(b.begin(), b.end(), -1.0f);
-      resampleAffine(transposed, 18.0f, 11.0f, m, bRows.data(), 21, 21);
+      resampleAffine(byColumns.plane, 18.0f, 11.0f, m, bRows.data(), 21, 21, level);
       EXPECT_TRUE(sameBits(a, b)) << "level " << static_cast<int>(level);
     }
   }

@@ -1,4 +1,4 @@
-// The processor's vector level, read once, and the process-wide cap.
+// The processor's vector level, read once, and the process-wide cap on the default.
 #include <regdesc/support/simd_level.h>
 
 #include <algorithm>
@@ -11,7 +11,10 @@ namespace {
 SimdLevel detectLevel() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return SimdLevel::avx512;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")) {
+    return SimdLevel::avx512;
+  }
   if (__builtin_cpu_supports("avx2")) return SimdLevel::avx2;
   return SimdLevel::sse2;
 #else
