@@ -33,6 +33,8 @@ std::vector<GoldenCase> goldenCases() {
        "pipeline_sift.txt"},
       {"pipeline_esift_mode1", {"--descriptor", "esift", "1", example, regions, "OUT"}, {"", ".angle"},
        "pipeline_esift_mode1.txt"},
+      {"color_sift", {"--descriptor", "color-sift", "2", example, regions, "OUT"}, {"", ".angle"},
+       "color_sift.txt"},
       {"color_hist", {"--descriptor", "color-hist", "2", example, regions, "OUT"}, {"", ".angle"},
        "color_hist.txt"},
       {"clbp", {"--descriptor", "clbp", "2", example, regions, "OUT"}, {"", ".angle"}, "clbp.txt"},
@@ -87,7 +89,7 @@ TEST_F(GoldenOutputsTest, BatchJobsWriteTheGoldenFiles) {
   list.close();
   const ToolRun result = runTool({"--threads", "2", "--batch", path("jobs.txt")}, dir_.string());
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.substr(result.out.size() - 28), "\n6 jobs succeeded, 0 failed\n");
+  EXPECT_EQ(result.out.substr(result.out.size() - 28), "\n7 jobs succeeded, 0 failed\n");
   for (const auto& [written, golden] : expected) {
     SCOPED_TRACE(written);
     EXPECT_TRUE(readFile(written) == readFile(golden));
