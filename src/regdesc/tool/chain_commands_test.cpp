@@ -1,0 +1,150 @@
+// The commands of the chain end to end: detect, the one-step describing form, match,
+// evaluate and draw, on the example image and a second view of it under a known
+// homography (examples/astronaut_view2.*).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <regdesc/features/feature_text_file.h>
+#include <regdesc/image/image_content.h>
+#include <regdesc/tool/tool_test_util.h>
+
+namespace regdesc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string examples = REGDESC_SOURCE_DIR "/examples/";
+const std::string image1 = examples + "astronaut.png";
+const std::string image2 = examples + "astronaut_view2.png";
+const std::string homography = examples + "astronaut_view2.homography";
+
+using ChainCommandsTest = ToolFolderTest;
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+// detect writes a region file the describing command reads, prints the count, and gives
+// the same bytes for every thread count; --full carries the region-kind bit.
+TEST_F(ChainCommandsTest, DetectWritesRegionFilesOfEveryDetector) {
+  for (const char* detector : {"hessian-affine", "harris-laplace", "dog", "dense", "mser"}) {
+    SCOPED_TRACE(detector);
+    const ToolRun one = run({"detect", "--threads", "1", "--detector", detector, "--max-regions", "200",
+                             image1, path("one.regions")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const ToolRun two = run({"detect", "--threads", "2", "--detector", detector, "--max-regions", "200",
+                             image1, path("two.regions")});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(readFile(path("one.regions")) == readFile(path("two.regions")));
+    const std::vector<std::string> lines = regdesc::lines(readFile(path("one.regions")));
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(one.out, lines[1] + " regions\n");
+    EXPECT_LE(std::stoi(lines[1]), 200);
+    FeatureList records;
+    loadFeatures(path("one.regions").c_str(), records, 1);
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(std::stoi(lines[1])));
+    deleteDescriptors(records);
+  }
+  ASSERT_EQ(run({"detect", "--full", "--max-regions", "5", image1, path("full.regions")}).status, 0);
+  const std::vector<std::string> full = words(lines(readFile(path("full.regions")))[2]);
+  ASSERT_GE(full.size(), 36u);
+  EXPECT_EQ(full[6], "2");  // the type slot: the Hessian region-kind bit 0x2
+}
+
+// The one-step form gives the descriptors of the detected regions, as a run on the
+// detector's region file does up to the rounding of that file's text: the same count.
+TEST_F(ChainCommandsTest, OneStepFormDetectsAndDescribes) {
+  const ToolRun step = run({"--detector", "hessian-affine", "--max-regions", "100", "--descriptor", "sift",
+                            "1", image1, "-", path("one.sift")});
+  ASSERT_EQ(step.status, 0) << step.err;
+  ASSERT_EQ(run({"detect", "--max-regions", "100", image1, path("r.regions")}).status, 0);
+  ASSERT_EQ(run({"--descriptor", "sift", "1", image1, path("r.regions"), path("two.sift")}).status, 0);
+  const std::vector<std::string> a = lines(readFile(path("one.sift"))), b = lines(readFile(path("two.sift")));
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a[1], "100");
+  const ToolRun bad = run({"--detector", "hessian-affine", "1", image1, path("r.regions"), path("x")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "error: with --detector, REGIONS is - (the regions are detected)\n");
+  const ToolRun orphan = run({"--max-regions", "5", "1", image1, path("r.regions"), path("x")});
+  EXPECT_EQ(orphan.err, "error: detector options need --detector\n");
+}
+
+// match, evaluate and draw on the viewpoint pair: the matches file has its count and one
+// line per match; the evaluation's files appear and its repeatability is that of a
+// real pair; the pictures are PNGs of the right size.
+TEST_F(ChainCommandsTest, MatchEvaluateAndDrawTheViewpointPair) {
+  for (int view : {1, 2}) {
+    const std::string image = view == 1 ? image1 : image2, name = "v" + std::to_string(view);
+    ASSERT_EQ(run({"detect", "--max-regions", "300", image, path(name + ".regions")}).status, 0);
+    ASSERT_EQ(run({"--descriptor", "sift", "1", image, path(name + ".regions"), path(name + ".sift")}).status, 0);
+  }
+  const ToolRun matched = run({"match", "--ratio", "0.8", path("v1.sift"), path("v2.sift"), path("m.txt")});
+  ASSERT_EQ(matched.status, 0) << matched.err;
+  const std::vector<std::string> matches = lines(readFile(path("m.txt")));
+  ASSERT_GE(matches.size(), 2u);
+  EXPECT_EQ(matches.size(), static_cast<std::size_t>(std::stoi(matches[0])) + 1);
+  EXPECT_EQ(matched.out, matches[0] + " matches\n");
+  EXPECT_GT(std::stoi(matches[0]), 50);
+  EXPECT_EQ(words(matches[1]).size(), 4u);
+
+  const ToolRun evaluated = run({"evaluate", "--homography", homography, "--descriptors", path("v1.sift"),
+                                 path("v2.sift"), "--out", path("eval"), image1, path("v1.regions"),
+                                 image2, path("v2.regions")});
+  ASSERT_EQ(evaluated.status, 0) << evaluated.err;
+  for (const char* file : {"summary.json", "curves.csv", "curves.png"})
+    EXPECT_TRUE(fs::exists(path(std::string("eval/") + file))) << file;
+  const std::string summary = readFile(path("eval/summary.json"));
+  EXPECT_NE(summary.find("\"repeatability\""), std::string::npos);
+  const double repeatability = std::stod(words(evaluated.out)[1]);
+  EXPECT_GT(repeatability, 0.5);
+  EXPECT_LE(repeatability, 1.0);
+
+  ASSERT_EQ(run({"draw", image1, path("v1.regions"), path("regions.png")}).status, 0);
+  ASSERT_EQ(run({"draw", "--matches", path("m.txt"), image2, path("v2.sift"), "--homography", homography,
+                 image1, path("v1.sift"), path("matches.png")}).status, 0);
+  ImageContent regions(path("regions.png").c_str()), pair(path("matches.png").c_str());
+  EXPECT_EQ(regions.width, 512u);
+  EXPECT_EQ(pair.width, 1024u);
+  EXPECT_EQ(pair.height, 512u);
+}
+
+// Bad words and inputs of the new commands: one error line naming what is wrong, status
+// 1, no file.
+TEST_F(ChainCommandsTest, BadInputsAreOneErrorLine) {
+  writeText("h.txt", "1 0 0\n0 1 0\n0 0 1\n");
+  writeText("bad.sift", "128\n2\n1 2 1 0 1 5\n");
+  struct Case { const char* name; std::vector<std::string> args; std::string err; };
+  const Case cases[] = {
+      {"unknown_detector", {"detect", "--detector", "surf", image1, path("o")}, "error: unknown detector surf\n"},
+      {"mser_option_elsewhere", {"detect", "--delta", "3", image1, path("o")},
+       "error: MSER options need --detector mser\n"},
+      {"detect_missing_image", {"detect", path("none.png"), path("o")},
+       "error: cannot read image " + path("none.png") + "\n"},
+      {"match_short_file", {"match", path("bad.sift"), path("bad.sift"), path("o")}, "error: "},
+      {"match_bad_ratio", {"match", "--ratio", "0", path("bad.sift"), path("bad.sift"), path("o")},
+       "error: invalid value for --ratio: 0\n"},
+      {"evaluate_without_out", {"evaluate", "--homography", path("h.txt"), image1, "a", image2, "b"},
+       "error: evaluate needs --homography H and --out DIR\n"},
+      {"draw_too_few", {"draw", image1, path("o")}, "error: expected IMAGE REGIONS PICTURE after the draw options\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+    EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_FALSE(fs::exists(path("o")));
+  }
+}
+
+}  // namespace
+}  // namespace regdesc
