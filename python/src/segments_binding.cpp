@@ -84,18 +84,6 @@ py::tuple edges(const py::object& image, double scale, double low, double high) 
                         map);
 }
 
-// A segment record is written when its ellipse and values are finite; a region of one
-// point has scale 0 and no ellipse.
-bool writable(const FeatureDescriptor& record, double a, double b, double c) {
-  if (!(record.getScale() > 0) || record.vec == nullptr) return false;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return false;
-  if (!std::isfinite(record.getX()) || !std::isfinite(record.getY()) || !std::isfinite(record.getAngle()))
-    return false;
-  for (int i = 0; i < record.getSize(); ++i)
-    if (!std::isfinite(record.vec[i])) return false;
-  return true;
-}
-
 py::tuple segments(const py::object& image, double threshold, long long minSize) {
   const float constant = positiveArgument("threshold", threshold, true);
   const int smallest = countArgument("min_size", minSize, max_segment_min_size);
@@ -119,7 +107,7 @@ py::tuple segments(const py::object& image, double threshold, long long minSize)
       double a, b, c;
       scaleShapeToEllipse(record->getScale(), record->getMi11(), record->getMi12(), record->getMi21(),
                           record->getMi22(), a, b, c);
-      if (!writable(*record, a, b, c)) continue;
+      if (!isWritableSegmentRecord(*record)) continue;
       addRow(rows, *record, a, b, c);
       // Every record holds segment_region_length values.
       values.insert(values.end(), record->vec, record->vec + segment_region_length);

@@ -8,6 +8,7 @@
 
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/sift.h>
+#include <regdesc/features/ellipse.h>
 #include <regdesc/filters/fixed_kernel_filters.h>
 #include <regdesc/segments/segment_image.h>
 #include <regdesc/segments/segment_region_shape.h>
@@ -188,6 +189,19 @@ void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feat
   printCount("segment feats ", half.size());
   feats.insert(feats.begin(), half.begin(), half.end());
   printCount("segment features ", feats.size());
+}
+
+bool isWritableSegmentRecord(const FeatureDescriptor& record) {
+  if (!(record.getScale() > 0) || record.vec == nullptr) return false;
+  double a, b, c;
+  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
+                      record.getMi22(), a, b, c);
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return false;
+  if (!std::isfinite(record.getX()) || !std::isfinite(record.getY()) || !std::isfinite(record.getAngle()))
+    return false;
+  for (int i = 0; i < record.getSize(); ++i)
+    if (!std::isfinite(record.vec[i])) return false;
+  return true;
 }
 
 }  // namespace regdesc

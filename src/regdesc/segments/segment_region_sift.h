@@ -52,4 +52,9 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
 void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params,
                         ImageContent* fullLabels = nullptr);
 
+// True when a record of extractSegmentSift can be written to a text file: its ellipse,
+// position, angle and values are finite numbers. A region of one point has scale 0 and
+// no ellipse: it is not writable.
+bool isWritableSegmentRecord(const FeatureDescriptor& record);
+
 }  // namespace regdesc

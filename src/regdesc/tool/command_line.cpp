@@ -149,6 +149,16 @@ bool readSharedOption(const std::string& name, OptionReader& words, CommandLine&
   return true;
 }
 
+// The words after the options: exactly count of them, else false with "expected
+// EXPECTED" (too few) or the first word too many.
+bool positionalWords(const OptionReader& words, std::size_t count, const std::string& expected,
+                     std::vector<std::string>& positional, std::string& error) {
+  positional = words.rest();
+  if (positional.size() == count) return true;
+  error = positional.size() < count ? "expected " + expected : "unexpected argument " + positional[count];
+  return false;
+}
+
 // Reads the value of option name; false with "missing value for NAME" when there is none.
 bool optionValue(OptionReader& words, const std::string& name, std::string& text, std::string& error) {
   if (words.value(text)) return true;
@@ -343,19 +353,16 @@ bool parseEdges(const std::vector<std::string>& all, CommandLine& line, std::str
     error = "--low must not exceed --high";
     return false;
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() != 2) {
-    error = positional.size() < 2 ? "expected IMAGE OUTPUT after the edges options"
-                                  : "unexpected argument " + positional[2];
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 2, "IMAGE OUTPUT after the edges options", positional, error))
     return false;
-  }
   line.image = positional[0];
   line.output = positional[1];
   return true;
 }
 
 
-constexpr int segments_argument_count = 2;  // IMAGE OUTPUT
+constexpr std::size_t segments_argument_count = 2;  // IMAGE OUTPUT
 
 bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 1);
@@ -386,15 +393,9 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
       line.labelsPicture = text;
     }
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() < static_cast<std::size_t>(segments_argument_count)) {
-    error = "expected IMAGE OUTPUT after segments";
+  std::vector<std::string> positional;
+  if (!positionalWords(words, segments_argument_count, "IMAGE OUTPUT after segments", positional, error))
     return false;
-  }
-  if (positional.size() > static_cast<std::size_t>(segments_argument_count)) {
-    error = "unexpected argument " + positional[segments_argument_count];
-    return false;
-  }
   line.image = positional[0];
   line.output = positional[1];
   return true;
@@ -458,12 +459,9 @@ bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::st
     error = "MSER options need --detector mser";
     return false;
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() != 2) {
-    error = positional.size() < 2 ? "expected IMAGE REGIONS after the detect options"
-                                  : "unexpected argument " + positional[2];
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 2, "IMAGE REGIONS after the detect options", positional, error))
     return false;
-  }
   line.image = positional[0];
   line.output = positional[1];
   return true;
@@ -492,12 +490,9 @@ bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::str
       return false;
     }
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() != 3) {
-    error = positional.size() < 3 ? "expected DESC1 DESC2 MATCHES after the match options"
-                                  : "unexpected argument " + positional[3];
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 3, "DESC1 DESC2 MATCHES after the match options", positional, error))
     return false;
-  }
   line.regions = positional[0];
   line.regions2 = positional[1];
   line.output = positional[2];
@@ -545,12 +540,10 @@ bool parseEvaluate(const std::vector<std::string>& all, CommandLine& line, std::
     error = "evaluate needs --homography H and --out DIR";
     return false;
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() != 4) {
-    error = positional.size() < 4 ? "expected IMAGE1 REGIONS1 IMAGE2 REGIONS2 after the evaluate options"
-                                  : "unexpected argument " + positional[4];
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 4, "IMAGE1 REGIONS1 IMAGE2 REGIONS2 after the evaluate options",
+                       positional, error))
     return false;
-  }
   line.image = positional[0];
   line.regions = positional[1];
   line.image2 = positional[2];
@@ -586,12 +579,9 @@ bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::stri
     error = "--angles draws regions, not matches";
     return false;
   }
-  const std::vector<std::string> positional = words.rest();
-  if (positional.size() != 3) {
-    error = positional.size() < 3 ? "expected IMAGE REGIONS PICTURE after the draw options"
-                                  : "unexpected argument " + positional[3];
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 3, "IMAGE REGIONS PICTURE after the draw options", positional, error))
     return false;
-  }
   line.image = positional[0];
   line.regions = positional[1];
   line.output = positional[2];

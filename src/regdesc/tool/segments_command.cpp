@@ -26,21 +26,6 @@ namespace {
 
 constexpr int segment_descriptor_length = 128;  // 4 x 4 cells x 8 orientation bins
 
-// A record goes into the output when its ellipse and descriptor are finite numbers. A
-// region of one point has scale 0 and no ellipse: it is left out.
-bool isWritable(const FeatureDescriptor& record) {
-  if (!(record.getScale() > 0) || record.vec == nullptr) return false;
-  double a, b, c;
-  scaleShapeToEllipse(record.getScale(), record.getMi11(), record.getMi12(), record.getMi21(),
-                      record.getMi22(), a, b, c);
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return false;
-  if (!std::isfinite(record.getX()) || !std::isfinite(record.getY()) || !std::isfinite(record.getAngle()))
-    return false;
-  for (int i = 0; i < record.getSize(); ++i)
-    if (!std::isfinite(record.vec[i])) return false;
-  return true;
-}
-
 // A colour for region number k that looks random but is the same on every machine;
 // label 0 (pixels near the border, which belong to no region) is black.
 void regionColour(int k, unsigned char& red, unsigned char& green, unsigned char& blue) {
@@ -90,11 +75,11 @@ int runSegmentsCommand(const CommandLine& line, RunContext& context) {
 
   std::ostringstream text;
   std::size_t written = 0;
-  for (FeatureDescriptor* record : records) written += isWritable(*record) ? 1 : 0;
+  for (FeatureDescriptor* record : records) written += isWritableSegmentRecord(*record) ? 1 : 0;
   text << segment_descriptor_length << '\n' << written << '\n';
   std::string angleLines;
   for (FeatureDescriptor* record : records) {
-    if (!isWritable(*record)) continue;
+    if (!isWritableSegmentRecord(*record)) continue;
     record->writeCommon(text);
     appendAngleLine(angleLines, record->getAngle(), record->getScale());
   }
