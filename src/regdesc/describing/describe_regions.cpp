@@ -71,13 +71,18 @@ bool addFloatRow(GroupRows& rows, std::size_t region, float angle, const float* 
   return cleared;
 }
 
-// Appends a row of whole values 0..255 (a quantised descriptor).
+// Appends a row of whole values 0..255 (a quantised descriptor; null: zeros). Values
+// outside the range are clamped to it; a NaN is written as 0.
 void addByteRow(GroupRows& rows, std::size_t region, float angle, const float* values, int length) {
   rows.region.push_back(static_cast<std::uint32_t>(region));
   rows.angle.push_back(angle);
+  const std::size_t at = rows.bytes.size();
+  rows.bytes.resize(at + static_cast<std::size_t>(length));  // zeros
+  if (values == nullptr) return;
+  unsigned char* out = rows.bytes.data() + at;
   for (int i = 0; i < length; ++i) {
-    const float v = values != nullptr ? values[i] : 0.0f;
-    rows.bytes.push_back(std::isfinite(v) ? static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f)) : 0);
+    const float v = values[i];
+    out[i] = v >= 0.0f ? (v <= 255.0f ? static_cast<unsigned char>(v) : 255) : 0;
   }
 }
 
