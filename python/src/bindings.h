@@ -23,6 +23,10 @@ void bindImages(py::module_& module);
 void bindFeatures(py::module_& module);
 void bindDescribing(py::module_& module);
 void bindSegments(py::module_& module);
+void bindDetectors(py::module_& module);
+void bindMatching(py::module_& module);
+void bindEvaluation(py::module_& module);
+void bindDrawing(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>
@@ -72,8 +76,8 @@ float positiveArgument(const char* name, double value, bool zeroAllowed);
 py::array_t<double, py::array::c_style> realMatrix(const py::handle& object, py::ssize_t columns,
                                                   const char* what);
 
-// A 2-D float32 array of rows rows (any columns), converted like realMatrix; None gives
-// rows x 0.
+// A 2-D float32 array of rows rows (any columns; any rows when rows < 0), converted
+// like realMatrix; None gives rows x 0 (when rows >= 0).
 py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py::ssize_t rows,
                                                   const char* what);
 

@@ -85,9 +85,10 @@ py::array_t<double, py::array::c_style> realMatrix(const py::handle& object, py:
 
 py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py::ssize_t rows,
                                                   const char* what) {
-  if (object.is_none()) return py::array_t<float, py::array::c_style>(std::vector<py::ssize_t>{rows, 0});
+  if (object.is_none() && rows >= 0)
+    return py::array_t<float, py::array::c_style>(std::vector<py::ssize_t>{rows, 0});
   auto matrix = matrixOf<float>(object, what);
-  if (matrix.shape(0) != rows)
+  if (rows >= 0 && matrix.shape(0) != rows)
     throw py::value_error(std::string(what) + " must have " + std::to_string(rows) + " rows, not " +
                           std::to_string(matrix.shape(0)));
   return matrix;
@@ -101,4 +102,8 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindFeatures(module);
   regdesc::python::bindDescribing(module);
   regdesc::python::bindSegments(module);
+  regdesc::python::bindDetectors(module);
+  regdesc::python::bindMatching(module);
+  regdesc::python::bindEvaluation(module);
+  regdesc::python::bindDrawing(module);
 }
