@@ -67,6 +67,14 @@ void warnLines(const std::string& text);
 // "invalid value for NAME: VALUE" otherwise.
 int countArgument(const char* name, long long value, long long most);
 
+// A real-number argument (int, float or a NumPy scalar); TypeError "NAME must be a
+// number, not TYPE" for anything else (strings, None, booleans).
+double realArgument(const char* name, const py::handle& value);
+
+// A whole-number argument (anything with __index__); TypeError "NAME must be a whole
+// number, not TYPE" otherwise.
+long long wholeArgument(const char* name, const py::handle& value);
+
 // A float argument that must be finite and positive (or at least 0 when zeroAllowed).
 float positiveArgument(const char* name, double value, bool zeroAllowed);
 

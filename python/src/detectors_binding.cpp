@@ -43,7 +43,7 @@ struct MserArguments {
 
 // A float argument that must be a finite number (range checks are the library's).
 double finiteArgument(const char* name, const py::object& value) {
-  const double number = value.cast<double>();
+  const double number = realArgument(name, value);
   if (!std::isfinite(number))
     throw py::value_error(std::string("invalid value for ") + name + ": " +
                           std::string(py::str(py::float_(number))));
@@ -53,8 +53,7 @@ double finiteArgument(const char* name, const py::object& value) {
 MserOptions mserOptionsOf(const MserArguments& given, float radius) {
   MserOptions options;
   if (!given.delta.is_none()) {
-    const long long delta = given.delta.cast<long long>();
-    options.delta = countArgument("delta", delta, max_mser_delta);
+    options.delta = countArgument("delta", wholeArgument("delta", given.delta), max_mser_delta);
   }
   if (!given.minArea.is_none()) options.minArea = finiteArgument("min_area", given.minArea);
   if (!given.maxArea.is_none()) options.maxArea = finiteArgument("max_area", given.maxArea);
@@ -90,14 +89,17 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
   options.name = detector;
   options.maxRegions = countArgument("max_regions", maxRegions, max_regions_kept);
   if (!threshold.is_none())
-    options.threshold = positiveArgument("threshold", threshold.cast<double>(), true);
+    options.threshold = positiveArgument("threshold", realArgument("threshold", threshold), true);
   options.radius = radius.is_none() ? (mser ? default_mser_radius : default_region_radius)
-                                    : positiveArgument("radius", radius.cast<double>(), false);
+                                    : positiveArgument("radius", realArgument("radius", radius), false);
   options.upsample = upsample;
   options.threads = countArgument("threads", threads, max_threads);
   options.denseStep = positiveArgument("step", step, false);
   options.denseScales.clear();
-  for (const py::handle scale : scales) options.denseScales.push_back(positiveArgument("scales", scale.cast<double>(), false));
+  if (!py::isinstance<py::iterable>(scales) || py::isinstance<py::str>(scales))
+    throw py::type_error("scales must be a sequence of numbers");
+  for (const py::handle scale : scales)
+    options.denseScales.push_back(positiveArgument("scales", realArgument("scales", scale), false));
   if (options.denseScales.empty()) throw py::value_error("invalid value for scales: none given");
   const MserOptions mserOptions = mser ? mserOptionsOf(mserGiven, options.radius) : MserOptions{};
   std::unique_ptr<ArrayImage> picture = imageFromArray(image, ImageUse::grey, true, "");

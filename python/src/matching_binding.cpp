@@ -34,9 +34,9 @@ DescriptorSet descriptorSetOf(const py::handle& object, const char* what) {
 py::tuple match(const py::object& descriptors1, const py::object& descriptors2, const py::object& ratio,
                 bool mutual, const py::object& maxDistance, long long threads) {
   MatchOptions options;
-  if (!ratio.is_none()) options.ratio = ratio.cast<double>();
+  if (!ratio.is_none()) options.ratio = realArgument("ratio", ratio);
   options.mutual = mutual;
-  if (!maxDistance.is_none()) options.maxDistance = maxDistance.cast<double>();
+  if (!maxDistance.is_none()) options.maxDistance = realArgument("max_distance", maxDistance);
   options.threads = countArgument("threads", threads, max_threads);
   const DescriptorSet set1 = descriptorSetOf(descriptors1, "descriptors1");
   const DescriptorSet set2 = descriptorSetOf(descriptors2, "descriptors2");

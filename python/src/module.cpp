@@ -41,6 +41,34 @@ int countArgument(const char* name, long long value, long long most) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+std::string typeName(const py::handle& value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+}  // namespace
+
+double realArgument(const char* name, const py::handle& value) {
+  if (PyBool_Check(value.ptr()) || !(PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) ||
+                                     py::isinstance(value, py::module_::import("numbers").attr("Real"))))
+    throw py::type_error(std::string(name) + " must be a number, not " + typeName(value));
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return number;
+}
+
+long long wholeArgument(const char* name, const py::handle& value) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+    throw py::type_error(std::string(name) + " must be a whole number, not " + typeName(value));
+  const long long number = PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())).ptr());
+  if (number == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::value_error(std::string("invalid value for ") + name + ": " + std::string(py::str(value)));
+  }
+  return number;
+}
+
 float positiveArgument(const char* name, double value, bool zeroAllowed) {
   const auto single = static_cast<float>(value);
   if (!std::isfinite(single) || single < 0 || (!zeroAllowed && single == 0))
