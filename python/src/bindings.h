@@ -1,6 +1,7 @@
 // The extension module _regdesc: one bind function per library module, each in a file
-// of its own (images, features, describing, segments), called by module.cpp. Adding a
-// module's functions is a new bind file and one line in module.cpp.
+// of its own (images, features, describing, segments, detectors, matching, evaluation,
+// drawing), called by module.cpp. Adding a module's functions is a new bind file and
+// one line in module.cpp.
 #pragma once
 
 #include <pybind11/numpy.h>
