@@ -18,21 +18,25 @@ a bad value, OSError for files). Computations release the GIL.
 
 from __future__ import annotations
 
-from typing import Any, List, NamedTuple, Optional, Tuple
+from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple
 
 import numpy as np
 
 from . import _regdesc
 
 __all__ = [
-    "Described", "DescriptorInfo", "Edges", "Features", "Segments",
-    "default_max_image_pixels", "describe", "descriptors", "edges",
-    "read_binary", "read_features", "read_image", "read_mser", "read_regions",
-    "segments", "write_binary", "write_features", "write_mser",
+    "Curve", "Described", "DescriptorInfo", "Detected", "Edges", "Evaluation", "Features",
+    "Matches", "Segments", "default_max_image_pixels", "describe", "descriptors", "detect",
+    "detectors", "draw_matches", "draw_regions", "edges", "evaluate", "match",
+    "no_second_distance", "read_binary", "read_features", "read_image", "read_mser",
+    "read_regions", "segments", "write_binary", "write_features", "write_mser",
 ]
 
 #: The largest image, in pixels, that read_image accepts unless told otherwise.
 default_max_image_pixels: int = _regdesc.default_max_image_pixels
+
+#: The second distance of a match when the second set holds a single descriptor.
+no_second_distance: float = _regdesc.no_second_distance
 
 #: Number of parameter slots of a feature record (the columns of ``params``).
 parameter_slots: int = _regdesc.parameter_slots
@@ -118,6 +122,94 @@ class Segments(NamedTuple):
     angles: np.ndarray
     scales: np.ndarray
     labels: np.ndarray
+
+
+class Detected(NamedTuple):
+    """The regions detect() found, in the order the detect command writes them.
+
+    regions: float64 N x 5, "x y a b c" (x and y the float32 centre, the ellipse
+    of the region's scale and shape in double): the rows of the region file;
+    types: uint32 N, the region-kind bits (0x2 Hessian, 0x8 Harris and Hessian,
+    0x20 Harris, 0x200 MSER; 0 for dog and dense);
+    extr: int8 N, +1 a bright blob, -1 a dark one, 0 none (dense).
+    """
+
+    regions: np.ndarray
+    types: np.ndarray
+    extr: np.ndarray
+
+
+class Matches(NamedTuple):
+    """Matches of match(), in increasing index1: the rows of the matches file.
+
+    index1, index2: int64 K, rows of descriptors1 and their nearest row of
+    descriptors2; distance: float64 K, the Euclidean distance between them;
+    second_distance: float64 K, the distance to the second nearest row
+    (no_second_distance, -1, when descriptors2 has a single row).
+    """
+
+    index1: np.ndarray
+    index2: np.ndarray
+    distance: np.ndarray
+    second_distance: np.ndarray
+
+
+class Curve(NamedTuple):
+    """A recall / 1-precision curve of evaluate(): one point per threshold.
+
+    name: "threshold", "nearest_neighbour" or "distance_ratio"; threshold,
+    recall, one_minus_precision: float64 P; correct, false_matches: uint64 P,
+    the matches accepted at each threshold; area: the area under the curve.
+    """
+
+    name: str
+    threshold: np.ndarray
+    recall: np.ndarray
+    one_minus_precision: np.ndarray
+    correct: np.ndarray
+    false_matches: np.ndarray
+    area: float
+
+
+class Evaluation(NamedTuple):
+    """The result of evaluate().
+
+    repeatability: correspondences / min(common); correspondences: int64 K x 2,
+    one-to-one region pairs (index in regions1, index in regions2) with overlap
+    error below the overlap threshold, by increasing error; overlap_errors:
+    float64 K; regions, improper, common: (image 1, image 2) counts of the
+    regions given, those skipped (not proper ellipses, or not mappable) and
+    those in the part both images see; ground_truth_pairs: pairs with overlap
+    error below match_overlap; ground_truth_regions1: regions of image 1 with
+    such a pair. With descriptors (has_descriptors): matching_score (correct
+    nearest neighbours / min(common)), correct_matches, the nearest neighbour
+    of each common region of image 1 (neighbours int64 M x 2, distances,
+    ratios to the second nearest, correct flags) and curves, a dict name ->
+    Curve ("threshold", "nearest_neighbour", "distance_ratio"); without them
+    matching_score is 0 and these are empty.
+    """
+
+    repeatability: float
+    correspondences: np.ndarray
+    overlap_errors: np.ndarray
+    regions: Tuple[int, int]
+    improper: Tuple[int, int]
+    common: Tuple[int, int]
+    ground_truth_pairs: int
+    ground_truth_regions1: int
+    has_descriptors: bool
+    correct_matches: int
+    matching_score: float
+    neighbours: np.ndarray
+    neighbour_distances: np.ndarray
+    neighbour_ratios: np.ndarray
+    neighbour_correct: np.ndarray
+    curves: Dict[str, Curve]
+
+    @property
+    def areas(self) -> Dict[str, float]:
+        """The area under each curve, by the curve's name."""
+        return {name: curve.area for name, curve in self.curves.items()}
 
 
 def descriptors() -> List[DescriptorInfo]:
@@ -297,3 +389,140 @@ def write_mser(path: str, frames: Any, second: Any = None) -> None:
                                                     m[1, 0], m[1, 1]))
     with open(path, "w") as out:
         out.write("".join(lines))
+
+
+def detectors() -> List[str]:
+    """detectors() -> list of str
+
+    Every name detect() takes, the command line's order ("hessian-affine" first).
+    """
+    return list(_regdesc.detectors())
+
+
+def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int = 0,
+           threshold: Optional[float] = None, radius: Optional[float] = None,
+           upsample: bool = False, threads: int = 0, step: float = 8.0,
+           scales: Sequence[float] = (2.0,), delta: Optional[int] = None,
+           min_area: Optional[float] = None, max_area: Optional[float] = None,
+           max_variation: Optional[float] = None,
+           min_diversity: Optional[float] = None) -> Detected:
+    """detect(image, detector="hessian-affine", max_regions=0, threshold=None, radius=None, upsample=False, threads=0, step=8.0, scales=(2.0,), delta=None, min_area=None, max_area=None, max_variation=None, min_diversity=None) -> Detected
+
+    The regions of an image, found by a detector: the rows the command line
+    ``regdesc detect [--detector NAME] [OPTIONS] IMAGE REGIONS`` writes.
+
+    image: uint8 or float32 array, H x W or H x W x 3 (colour becomes grey as
+    (R + G + B) / 3 truncated; a C-contiguous float32 grey array is read in place).
+    detector: a name of detectors(): hessian-affine, harris-affine,
+    harris-hessian, hessian-laplace, harris-laplace, dog, dense or mser.
+    max_regions: keep the strongest N (MSER: the first N in its order); 0 all.
+    threshold: smallest response (>= 0; None: the detector's own).
+    radius: the ellipse is radius times the characteristic scale (> 0; None:
+    3, and 1 for mser, the region's own moment ellipse).
+    upsample: also detect on the image enlarged twice (small regions).
+    threads: worker threads, 0 for every core; the result is the same for every
+    count. step, scales: dense only, grid step and scales (all > 0).
+    delta, min_area, max_area, max_variation, min_diversity: mser only (None:
+    the defaults 5, 60, 0.25, 0.25, 0.2); areas at most 1 are fractions of the
+    image, larger ones pixels.
+    Raises TypeError or ValueError for bad arguments (the command line's
+    messages, e.g. "unknown detector NAME").
+    """
+    return Detected(*_regdesc.detect(image, detector, max_regions, threshold, radius, upsample,
+                                     threads, step, scales, delta, min_area, max_area,
+                                     max_variation, min_diversity))
+
+
+def match(descriptors1: Any, descriptors2: Any, ratio: Optional[float] = None,
+          mutual: bool = False, max_distance: Optional[float] = None,
+          threads: int = 0) -> Matches:
+    """match(descriptors1, descriptors2, ratio=None, mutual=False, max_distance=None, threads=0) -> Matches
+
+    Exact nearest-neighbour matching of two descriptor arrays, as the command
+    line ``regdesc match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2
+    MATCHES`` matches the files holding them.
+
+    descriptors1, descriptors2: N1 x D and N2 x D arrays of real numbers (uint8,
+    float32, ...; values are taken as float32, as a file is read); rows that are
+    all whole numbers 0..255 are compared in exact integer arithmetic.
+    ratio: keep a match when distance < ratio * second distance (> 0; None: no
+    test). mutual: keep it only when index1 is also the nearest row of
+    descriptors1 to index2. max_distance: keep it only when distance <= it
+    (>= 0; None: no test). threads: 0 for every core; the result is the same
+    for every count.
+    Raises ValueError with the matcher's message for different lengths, no
+    values, non-finite values or options out of range.
+    """
+    return Matches(*_regdesc.match(descriptors1, descriptors2, ratio, mutual, max_distance,
+                                   threads))
+
+
+def _image_size(size: Any) -> Any:
+    """An image's (width, height): the pair itself, or the size of an image array."""
+    if isinstance(size, np.ndarray) and size.ndim in (2, 3):
+        return (size.shape[1], size.shape[0])
+    return size
+
+
+def evaluate(regions1: Any, size1: Any, regions2: Any, size2: Any, homography: Any,
+             descriptors1: Any = None, descriptors2: Any = None, overlap: float = 0.4,
+             match_overlap: float = 0.5, normalised_radius: float = 30.0,
+             threads: int = 0) -> Evaluation:
+    """evaluate(regions1, size1, regions2, size2, homography, descriptors1=None, descriptors2=None, overlap=0.4, match_overlap=0.5, normalised_radius=30.0, threads=0) -> Evaluation
+
+    The evaluation of the regions of two views of a plane, as the command line
+    ``regdesc evaluate`` computes it: repeatability and correspondences and,
+    with descriptors, matching score and recall / 1-precision curves.
+
+    regions1, regions2: N x 5 arrays "x y a b c" (read in double).
+    size1, size2: (width, height) of each image, or the image array itself.
+    homography: 3 x 3 array mapping image 1 to image 2 (x = column, y = row).
+    descriptors1, descriptors2: N1 x D and N2 x D arrays, both or neither.
+    overlap: overlap error below which two regions correspond (0 < E <= 1);
+    match_overlap: the same for a correct descriptor match; normalised_radius:
+    the radius regions of image 1 are scaled to before comparing (> 0).
+    threads: 0 for every core; the result is the same for every count.
+    Raises TypeError or ValueError for bad arguments (a singular homography,
+    empty image sizes, descriptor lengths that differ, ...).
+    """
+    result = _regdesc.evaluate(regions1, _image_size(size1), regions2, _image_size(size2),
+                               homography, descriptors1, descriptors2, overlap, match_overlap,
+                               normalised_radius, threads)
+    curves = {entry["name"]: Curve(**entry) for entry in result.pop("curves")}
+    return Evaluation(curves=curves, **result)
+
+
+def draw_regions(image: np.ndarray, regions: Any, angles: Any = None,
+                 format: str = "png") -> bytes:
+    """draw_regions(image, regions, angles=None, format="png") -> bytes
+
+    The picture ``regdesc draw [--angles FILE] IMAGE REGIONS OUTPUT`` writes:
+    each region as an ellipse over the image (uint8 or float32, grey or
+    colour) and, with angles (N radians, 0 towards increasing column; a
+    non-finite angle or 10000 draws none), a radius in that direction.
+    Returns the encoded file: PNG, or SVG for format "svg". Regions that are
+    not proper ellipses are skipped with a UserWarning. Raises ValueError for
+    an angle count that differs from the region count.
+    """
+    return _regdesc.draw_regions(image, regions, angles, format)
+
+
+def draw_matches(image1: np.ndarray, regions1: Any, image2: np.ndarray, regions2: Any,
+                 matches: Any, homography: Any = None, match_overlap: float = 0.5,
+                 format: str = "png") -> bytes:
+    """draw_matches(image1, regions1, image2, regions2, matches, homography=None, match_overlap=0.5, format="png") -> bytes
+
+    The picture ``regdesc draw --matches MATCHES IMAGE2 REGIONS2 [--homography
+    H] IMAGE REGIONS OUTPUT`` writes: the images side by side, each match as
+    its two ellipses joined by a line; with a homography (3 x 3, image 1 ->
+    image 2), correct matches (overlap error below match_overlap) green and
+    the others red.
+    matches: K x 2 region indices (index in regions1, index in regions2), or
+    the Matches of match(). Returns the encoded file (PNG, or SVG for format
+    "svg"). Raises ValueError for an index out of range or a singular
+    homography.
+    """
+    if isinstance(matches, Matches):
+        matches = np.stack([matches.index1, matches.index2], axis=-1).reshape(-1, 2)
+    return _regdesc.draw_matches(image1, regions1, image2, regions2, matches, homography,
+                                 match_overlap, format)

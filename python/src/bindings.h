@@ -1,6 +1,7 @@
 // The extension module _regdesc: one bind function per library module, each in a file
-// of its own (images, features, describing, segments), called by module.cpp. Adding a
-// module's functions is a new bind file and one line in module.cpp.
+// of its own (images, features, describing, segments, detectors, matching, evaluation,
+// drawing), called by module.cpp. Adding a module's functions is a new bind file and
+// one line in module.cpp.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -23,6 +24,10 @@ void bindImages(py::module_& module);
 void bindFeatures(py::module_& module);
 void bindDescribing(py::module_& module);
 void bindSegments(py::module_& module);
+void bindDetectors(py::module_& module);
+void bindMatching(py::module_& module);
+void bindEvaluation(py::module_& module);
+void bindDrawing(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>
@@ -63,6 +68,14 @@ void warnLines(const std::string& text);
 // "invalid value for NAME: VALUE" otherwise.
 int countArgument(const char* name, long long value, long long most);
 
+// A real-number argument (int, float or a NumPy scalar); TypeError "NAME must be a
+// number, not TYPE" for anything else (strings, None, booleans).
+double realArgument(const char* name, const py::handle& value);
+
+// A whole-number argument (anything with __index__); TypeError "NAME must be a whole
+// number, not TYPE" otherwise.
+long long wholeArgument(const char* name, const py::handle& value);
+
 // A float argument that must be finite and positive (or at least 0 when zeroAllowed).
 float positiveArgument(const char* name, double value, bool zeroAllowed);
 
@@ -72,8 +85,8 @@ float positiveArgument(const char* name, double value, bool zeroAllowed);
 py::array_t<double, py::array::c_style> realMatrix(const py::handle& object, py::ssize_t columns,
                                                   const char* what);
 
-// A 2-D float32 array of rows rows (any columns), converted like realMatrix; None gives
-// rows x 0.
+// A 2-D float32 array of rows rows (any columns; any rows when rows < 0), converted
+// like realMatrix; None gives rows x 0 (when rows >= 0).
 py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py::ssize_t rows,
                                                   const char* what);
 

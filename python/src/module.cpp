@@ -41,6 +41,34 @@ int countArgument(const char* name, long long value, long long most) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+std::string typeName(const py::handle& value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+}  // namespace
+
+double realArgument(const char* name, const py::handle& value) {
+  if (PyBool_Check(value.ptr()) || !(PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) ||
+                                     py::isinstance(value, py::module_::import("numbers").attr("Real"))))
+    throw py::type_error(std::string(name) + " must be a number, not " + typeName(value));
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return number;
+}
+
+long long wholeArgument(const char* name, const py::handle& value) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+    throw py::type_error(std::string(name) + " must be a whole number, not " + typeName(value));
+  const long long number = PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())).ptr());
+  if (number == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::value_error(std::string("invalid value for ") + name + ": " + std::string(py::str(value)));
+  }
+  return number;
+}
+
 float positiveArgument(const char* name, double value, bool zeroAllowed) {
   const auto single = static_cast<float>(value);
   if (!std::isfinite(single) || single < 0 || (!zeroAllowed && single == 0))
@@ -85,9 +113,10 @@ py::array_t<double, py::array::c_style> realMatrix(const py::handle& object, py:
 
 py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py::ssize_t rows,
                                                   const char* what) {
-  if (object.is_none()) return py::array_t<float, py::array::c_style>(std::vector<py::ssize_t>{rows, 0});
+  if (object.is_none() && rows >= 0)
+    return py::array_t<float, py::array::c_style>(std::vector<py::ssize_t>{rows, 0});
   auto matrix = matrixOf<float>(object, what);
-  if (matrix.shape(0) != rows)
+  if (rows >= 0 && matrix.shape(0) != rows)
     throw py::value_error(std::string(what) + " must have " + std::to_string(rows) + " rows, not " +
                           std::to_string(matrix.shape(0)));
   return matrix;
@@ -101,4 +130,8 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindFeatures(module);
   regdesc::python::bindDescribing(module);
   regdesc::python::bindSegments(module);
+  regdesc::python::bindDetectors(module);
+  regdesc::python::bindMatching(module);
+  regdesc::python::bindEvaluation(module);
+  regdesc::python::bindDrawing(module);
 }

@@ -72,3 +72,41 @@ def few_regions(astronaut_regions, tmp_path_factory):
             out.write(" ".join(repr(v) for v in row) + "\n")
     assert np.array_equal(regdesc.read_regions(path), regions)
     return regions, path
+
+
+def region_file_text(frames):
+    """The region file the detect command writes for these rows (common format)."""
+    lines = ["1\n%d\n" % len(frames)]
+    lines += [" ".join(format_number(v) for v in frame) + "\n" for frame in frames.tolist()]
+    return "".join(lines)
+
+
+def write_exact_features(path, frames, descriptors=None):
+    """A feature file whose numbers read back exactly: frames with 17 significant digits,
+    uint8 values as integers, float values with 9 (enough for float32)."""
+    length = 0 if descriptors is None else descriptors.shape[1]
+    lines = ["%d\n%d\n" % (max(length, 1), len(frames))]
+    for k, frame in enumerate(frames.tolist()):
+        fields = ["%.17g" % v for v in frame]
+        if length:
+            row = descriptors[k]
+            fields += ["%d" % v for v in row.tolist()] if row.dtype == np.uint8 else \
+                ["%.9g" % v for v in row.astype(np.float64).tolist()]
+        lines.append(" ".join(fields) + "\n")
+    with open(path, "w") as out:
+        out.write("".join(lines))
+
+
+@pytest.fixture(scope="session")
+def camera():
+    return regdesc.read_image(EXAMPLES / "camera.png")
+
+
+@pytest.fixture(scope="session")
+def astronaut_view2():
+    return regdesc.read_image(EXAMPLES / "astronaut_view2.png")
+
+
+@pytest.fixture(scope="session")
+def view2_homography():
+    return np.loadtxt(EXAMPLES / "astronaut_view2.homography")

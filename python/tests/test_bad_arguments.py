@@ -30,7 +30,11 @@ INF_COLOUR[1, 2, 2] = np.inf
 ])
 def test_bad_images(image, error, message):
     for call in (lambda: regdesc.describe(image, GOOD_REGIONS),
-                 lambda: regdesc.edges(image)):
+                 lambda: regdesc.edges(image),
+                 lambda: regdesc.detect(image),
+                 lambda: regdesc.detect(image, detector="mser"),
+                 lambda: regdesc.draw_regions(image, GOOD_REGIONS),
+                 lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, image, GOOD_REGIONS, [[0, 0]])):
         with pytest.raises(error, match=message.replace("(", r"\(").replace(")", r"\)")):
             call()
 
@@ -144,3 +148,115 @@ def test_bad_records_to_write(call, error, message, tmp_path):
     with pytest.raises(error, match=message):
         call(path)
     assert not path.exists()
+
+
+@pytest.mark.parametrize("keywords, error, message", [
+    ({"detector": "nope"}, ValueError, "unknown detector nope"),
+    ({"max_regions": -1}, ValueError, "invalid value for max_regions: -1"),
+    ({"radius": 0.0}, ValueError, "invalid value for radius: 0.0"),
+    ({"radius": "3"}, TypeError, "radius must be a number, not str"),
+    ({"threshold": -1.0}, ValueError, "invalid value for threshold: -1.0"),
+    ({"threshold": float("nan")}, ValueError, "invalid value for threshold: nan"),
+    ({"step": 0.0}, ValueError, "invalid value for step: 0.0"),
+    ({"detector": "dense", "scales": ()}, ValueError, "invalid value for scales: none given"),
+    ({"scales": (1.0, -2.0)}, ValueError, "invalid value for scales: -2.0"),
+    ({"scales": "1,2"}, TypeError, "scales must be a sequence of numbers"),
+    ({"scales": 3.0}, TypeError, "scales must be a sequence of numbers"),
+    ({"threads": -1}, ValueError, "invalid value for threads: -1"),
+    ({"delta": 3}, ValueError, "MSER options need detector mser"),
+    ({"detector": "dense", "min_area": 0.1}, ValueError, "MSER options need detector mser"),
+    ({"detector": "mser", "delta": 0}, ValueError, "MSER delta must be in 1 .. 255, got 0"),
+    ({"detector": "mser", "delta": 1.5}, TypeError, "delta must be a whole number, not float"),
+    ({"detector": "mser", "min_diversity": 1.0}, ValueError, "MSER minimum diversity must be in"),
+    ({"detector": "mser", "max_area": float("nan")}, ValueError, "invalid value for max_area: nan"),
+    ({"detector": "mser", "max_area": "x"}, TypeError, "max_area must be a number, not str"),
+    ({"detector": "mser", "min_area": 0.5, "max_area": 0.1}, ValueError,
+     "MSER minimum area .* exceeds the maximum"),
+])
+def test_bad_detect_arguments(keywords, error, message):
+    with pytest.raises(error, match=message):
+        regdesc.detect(GOOD_IMAGE, **keywords)
+
+
+BYTES = np.ones((1, 4), np.uint8)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: regdesc.match(BYTES, np.ones((2, 5))), ValueError,
+     "cannot match descriptors of length 4 with descriptors of length 5"),
+    (lambda: regdesc.match(np.ones((1, 0)), np.ones((1, 0))), ValueError,
+     "cannot match descriptors without values"),
+    (lambda: regdesc.match(BYTES, BYTES, ratio=0), ValueError, "ratio must be a positive number"),
+    (lambda: regdesc.match(BYTES, BYTES, ratio=float("nan")), ValueError, "ratio must be a positive number"),
+    (lambda: regdesc.match(BYTES, BYTES, ratio="0.8"), TypeError, "ratio must be a number, not str"),
+    (lambda: regdesc.match(BYTES, BYTES, max_distance=-1), ValueError,
+     "maximum distance must be a number >= 0"),
+    (lambda: regdesc.match(np.full((1, 4), np.nan), BYTES), ValueError,
+     "descriptor values must be finite numbers"),
+    (lambda: regdesc.match(np.ones(4), BYTES), ValueError, "descriptors1 must be a 2-dimensional array"),
+    (lambda: regdesc.match(BYTES, [["a"] * 4]), TypeError, "descriptors2 must hold real numbers"),
+    (lambda: regdesc.match(BYTES, None), TypeError, "descriptors2 must hold real numbers, not object"),
+    (lambda: regdesc.match(BYTES, BYTES, threads=5000), ValueError, "invalid value for threads: 5000"),
+])
+def test_bad_match_arguments(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def evaluate_good(**changes):
+    arguments = {"regions1": GOOD_REGIONS, "size1": (50, 40), "regions2": GOOD_REGIONS,
+                 "size2": (50, 40), "homography": np.eye(3), **changes}
+    return regdesc.evaluate(**arguments)
+
+
+@pytest.mark.parametrize("changes, error, message", [
+    ({"homography": np.zeros((3, 3))}, ValueError, "the homography is singular"),
+    ({"homography": np.eye(3)[:2]}, ValueError, "homography must have 3 rows, not 2"),
+    ({"homography": np.eye(4)}, ValueError, "homography must have 3 columns, not 4"),
+    ({"homography": np.full((3, 3), np.inf)}, ValueError, "homography holds a non-finite number"),
+    ({"size1": (0, 40)}, ValueError, "image sizes must not be empty"),
+    ({"size2": (50, -1)}, ValueError, "invalid value for size2: -1"),
+    ({"size1": "ab"}, TypeError, r"size1 must be a pair \(width, height\)"),
+    ({"size1": (1.5, 40)}, TypeError, "of whole numbers"),
+    ({"size1": 50}, TypeError, "size1 must be a pair"),
+    ({"overlap": 0.0}, ValueError, r"overlap thresholds must lie in \(0, 1\]"),
+    ({"match_overlap": 1.5}, ValueError, "overlap thresholds must lie in"),
+    ({"normalised_radius": -1.0}, ValueError, "the normalised radius must be a positive number"),
+    ({"descriptors1": BYTES}, ValueError, "descriptors1 and descriptors2 must be given together"),
+    ({"descriptors1": np.ones((2, 4)), "descriptors2": BYTES}, ValueError,
+     "descriptors1 must have 1 rows, not 2"),
+    ({"descriptors1": BYTES, "descriptors2": np.ones((1, 5))}, ValueError, "descriptor lengths differ: 4 and 5"),
+    ({"descriptors1": np.full((1, 4), np.nan), "descriptors2": BYTES}, ValueError,
+     "descriptor value beyond 1e15 in regions1"),
+    ({"regions1": np.ones((1, 4))}, ValueError, "regions1 must have 5 columns, not 4"),
+])
+def test_bad_evaluate_arguments(changes, error, message):
+    with pytest.raises(error, match=message):
+        evaluate_good(**changes)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: regdesc.draw_regions(GOOD_IMAGE, GOOD_REGIONS, [1.0, 2.0]), ValueError,
+     "got 2 angles for 1 regions"),
+    (lambda: regdesc.draw_regions(GOOD_IMAGE, GOOD_REGIONS, [[1.0]]), ValueError,
+     "angles must be a 1-dimensional array"),
+    (lambda: regdesc.draw_regions(GOOD_IMAGE, GOOD_REGIONS, format="gif"), ValueError,
+     "unknown picture format gif"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[0, 1]]), ValueError,
+     "match 0 refers to regions 0 and 1 of 1 and 1"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[0, -1]]), ValueError,
+     "match 0 holds an index that is not a whole number >= 0"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[0.5, 0]]), ValueError,
+     "not a whole number"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[1e300, 0]]), ValueError,
+     "not a whole number"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[0, 0]],
+                                  np.zeros((3, 3))), ValueError, "the homography is singular"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [[0, 0]],
+                                  match_overlap=0.0), ValueError, r"the match threshold must lie in \(0, 1\]"),
+    (lambda: regdesc.draw_matches(GOOD_IMAGE, GOOD_REGIONS, GOOD_IMAGE, GOOD_REGIONS, [0, 0]), ValueError,
+     "matches must be a 2-dimensional array"),
+])
+def test_bad_drawing_arguments(call, error, message):
+    with pytest.raises(error, match=message):
+        call()

@@ -33,6 +33,12 @@ def small_case(astronaut, astronaut_regions):
                                             descriptor="moments", threads=1),
     lambda image, regions: regdesc.describe(image, regions, descriptor="color-hist", threads=1),
     lambda image, regions: regdesc.edges(image[:48, :48]),
+    lambda image, regions: regdesc.detect(image[:64, :64], threads=1).regions,
+    lambda image, regions: regdesc.detect(image[:64, :64].astype(np.float32), detector="mser").regions,
+    lambda image, regions: regdesc.match(image[:40, :, 0], image[40:90, :, 1], ratio=0.9, threads=1),
+    lambda image, regions: regdesc.evaluate(regions, image, regions, image, np.eye(3),
+                                            image[:20, :8, 0], image[20:40, :8, 0], threads=1).correspondences,
+    lambda image, regions: [regdesc.draw_regions(image[:32, :32], regions)],
 ])
 def test_many_calls_keep_references_and_memory(call, small_case):
     image, regions = small_case
@@ -80,6 +86,29 @@ def test_describing_lets_other_threads_run(astronaut, astronaut_regions):
     def work():
         stamps["start"] = time.perf_counter()
         regdesc.describe(astronaut, astronaut_regions, descriptor="sift", threads=1)
+        stamps["end"] = time.perf_counter()
+
+    ticks = []
+    worker = threading.Thread(target=work)
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    inside = [t for t in ticks if stamps["start"] < t < stamps["end"]]
+    assert len(inside) > 100
+
+
+@pytest.mark.parametrize("call", [
+    lambda image, regions: regdesc.detect(image, upsample=True, threads=1),
+    lambda image, regions: regdesc.match(np.tile(image[:, :, 0], (4, 1)), image[:, :, 1], threads=1),
+    lambda image, regions: regdesc.evaluate(regions, image, regions, image, np.eye(3), threads=1),
+])
+def test_detecting_matching_and_evaluating_let_other_threads_run(call, astronaut, astronaut_regions):
+    stamps = {}
+
+    def work():
+        stamps["start"] = time.perf_counter()
+        call(astronaut, astronaut_regions)
         stamps["end"] = time.perf_counter()
 
     ticks = []
