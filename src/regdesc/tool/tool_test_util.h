@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,15 @@ inline std::string readFile(const std::string& path) {
   return text.str();
 }
 
-// A fresh, empty folder for every test of a fixture, named after the test and removed
-// when it ends.
+// A fresh, empty folder for every test of a fixture, named after the test and the
+// process (two checkouts testing at once must not share it) and removed when it ends.
 class FreshFolderTest : public testing::Test {
  protected:
   void SetUp() override {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::path(testing::TempDir()) /
-           ("regdesc_" + std::string(test->test_suite_name()) + "_" + test->name());
+           ("regdesc_" + std::string(test->test_suite_name()) + "_" + test->name() + "_" +
+            std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
