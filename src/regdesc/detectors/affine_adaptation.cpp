@@ -15,9 +15,12 @@ constexpr int patch_half = 8;
 constexpr int patch_side = 2 * patch_half + 1;
 constexpr double patch_spacing = 3.0 / patch_half;
 // Integration scale (the window) and differentiation scale (the blur under the
-// differences), in characteristic scales.
+// differences), in characteristic scales. A differentiation scale well below the
+// window keeps the gradients of the structure the window integrates: 0.4 found more
+// regions again than 0.75 under rotation, zoom and perspective alike (by 2 to 6
+// points of repeatability on the example photographs, with more regions kept).
 constexpr double integration_scale = 1.0;
-constexpr double differentiation_scale = 0.75;
+constexpr double differentiation_scale = 0.4;
 // The residual blur of the patch reaches this many standard deviations.
 constexpr double blur_reach = 3.0;
 // Residual blur below this (patch samples) is left out.

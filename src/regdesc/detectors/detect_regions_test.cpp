@@ -279,6 +279,85 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
   }
 }
 
+// A photograph and a perspective view of it (turned, zoomed and tilted by a homography
+// H, bilinear resampling, black outside) give corresponding regions: of the
+// Hessian-affine regions of the first image whose ellipse, mapped by H's local affine
+// map at its centre, lies inside the view, at least `share` have a region of the view
+// within an overlap error of 40 %. The shares sit two points below what the detector
+// reaches (0.81, 0.81, 0.71); differentiating at 0.75 characteristic scales in the
+// shape adaptation instead of 0.4 gave 0.78, 0.77 and 0.66.
+TEST(DetectRegions, PerspectiveViewOfPhotographGivesCorrespondingRegions) {
+  ImageContent photo(photograph.c_str());
+  photo.toGRAY();
+  photo.char2float();
+  const double cx = photo.width / 2.0, cy = photo.height / 2.0;
+  struct Case {
+    const char* name;
+    double degrees, zoom, tilt;  // tilt: perspective term along x, per pixel
+    double share;
+  };
+  const Case cases[] = {{"turn_zoom", 20, 1.2, 0.0, 0.79},
+                        {"mild_tilt", 20, 1.2, 0.0002, 0.79},
+                        {"strong_tilt", 10, 1.1, 0.0008, 0.69}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // p -> (R (p - centre) + centre) / (1 + tilt (x - cx)), as a 3 x 3 matrix.
+    const double co = std::cos(c.degrees * pi / 180) * c.zoom;
+    const double si = std::sin(c.degrees * pi / 180) * c.zoom;
+    const double h[9] = {co,     -si, cx - co * cx + si * cy,  // row 1
+                         si,     co,  cy - si * cx - co * cy,  // row 2
+                         c.tilt, 0,   1 - c.tilt * cx};
+    // H^-1 by the adjugate (its scale does not matter).
+    const double g[9] = {h[4] * h[8] - h[5] * h[7], h[2] * h[7] - h[1] * h[8],
+                         h[1] * h[5] - h[2] * h[4], h[5] * h[6] - h[3] * h[8],
+                         h[0] * h[8] - h[2] * h[6], h[2] * h[3] - h[0] * h[5],
+                         h[3] * h[7] - h[4] * h[6], h[1] * h[6] - h[0] * h[7],
+                         h[0] * h[4] - h[1] * h[3]};
+    ImageContent view;
+    view.initFloat(photo.height, photo.width);
+    for (unsigned r = 0; r < view.height; ++r)
+      for (unsigned col = 0; col < view.width; ++col) {
+        const double w = g[6] * col + g[7] * r + g[8];
+        const double x = (g[0] * col + g[1] * r + g[2]) / w;
+        const double y = (g[3] * col + g[4] * r + g[5]) / w;
+        view.floatGray[r][col] =
+            (x < 0 || y < 0 || x > photo.width - 1 || y > photo.height - 1)
+                ? 0.0f
+                : photo.getValue(static_cast<float>(x), static_cast<float>(y));
+      }
+    Regions one, two;
+    std::string error;
+    ASSERT_TRUE(detectRegions(photo, optionsFor("hessian-affine"), one.list, error)) << error;
+    ASSERT_TRUE(detectRegions(view, optionsFor("hessian-affine"), two.list, error)) << error;
+    std::size_t inside = 0, found = 0;
+    for (const FeatureDescriptor* r : one.list) {
+      // Local affine map of H at the region's centre: Jacobian J, and t = H(p) - J p.
+      const double px = r->getX(), py = r->getY();
+      const double w = h[6] * px + h[7] * py + h[8];
+      const double u = (h[0] * px + h[1] * py + h[2]) / w;
+      const double v = (h[3] * px + h[4] * py + h[5]) / w;
+      const double j[4] = {(h[0] - u * h[6]) / w, (h[1] - u * h[7]) / w, (h[3] - v * h[6]) / w,
+                           (h[4] - v * h[7]) / w};
+      const test::TestEllipse e = test::mapRegion(regionEllipse(*r), j, u - j[0] * px - j[1] * py,
+                                                  v - j[2] * px - j[3] * py);
+      const double d = e.a * e.c - e.b * e.b;
+      const double ex = std::sqrt(e.c / d), ey = std::sqrt(e.a / d);
+      if (e.x - ex < 0 || e.y - ey < 0 || e.x + ex > view.width - 1 || e.y + ey > view.height - 1)
+        continue;
+      ++inside;
+      for (const FeatureDescriptor* q : two.list) {
+        if (std::hypot(q->getX() - e.x, q->getY() - e.y) > 2 * (ex + ey)) continue;
+        if (test::overlapError(e, regionEllipse(*q)) < 0.4) {
+          ++found;
+          break;
+        }
+      }
+    }
+    ASSERT_GT(inside, 40u);
+    EXPECT_GE(static_cast<double>(found) / inside, c.share) << found << " of " << inside;
+  }
+}
+
 // Images without blobs or corners give no region: a constant image, linear ramps along
 // x, y and a diagonal (second differences vanish), and a ramp with a constant offset.
 TEST(DetectRegions, FlatAndRampImagesGiveNoRegion) {
