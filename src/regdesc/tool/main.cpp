@@ -15,6 +15,10 @@
 #include <regdesc/tool/segments_command.h>
 #include <regdesc/tool/usage.h>
 
+// The text of the evaluation's charts goes through fontconfig, whose process-wide caches
+// are never released; LeakSanitizer (in the sanitizer builds) is told not to report them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 int run(const regdesc::CommandLine& line) {
