@@ -3,6 +3,7 @@
 // diversity pruning of nested regions, and the moments of the regions kept.
 #include <regdesc/detectors/mser.h>
 #include <regdesc/detectors/mser_component_tree.h>
+#include <regdesc/detectors/mser_diversity.h>
 #include <regdesc/image/image_content.h>
 
 #include <algorithm>
@@ -92,27 +93,7 @@ std::vector<StableNode> selectStableNodes(const ComponentTree& tree, const MserO
         variation[k] < lowestChildEnd[k] && belowParent && variation[k] <= options.maxVariation;
   }
 
-  // Nearest kept ancestor of every node, parents first (parents have higher indices).
-  // A region that loses to a nested one below is skipped through its own link.
-  std::vector<std::uint32_t> keptAncestor(count, no_tree_node);
-  for (std::size_t k = root; k-- > 0;) {
-    const std::uint32_t p = nodes[k].parent;
-    keptAncestor[k] = kept[p] ? p : keptAncestor[p];
-  }
-  const double diversity = options.minDiversity;
-  for (std::size_t k = root; k-- > 0;) {
-    if (!kept[k]) continue;
-    std::uint32_t p = keptAncestor[k];
-    while (p != no_tree_node && !kept[p]) p = keptAncestor[p];
-    if (p == no_tree_node) continue;
-    const double larger = nodes[p].area;
-    if (larger - nodes[k].area < diversity * larger) {
-      if (variation[k] < variation[p])
-        kept[p] = 0;
-      else
-        kept[k] = 0;
-    }
-  }
+  keepDiverseMserNodes(nodes, variation, options.minDiversity, kept);
 
   std::vector<StableNode> selected;
   for (std::size_t k = 0; k < root; ++k) {

@@ -45,10 +45,10 @@ bool mserGreyLevels(const ImageContent& image, std::vector<std::uint8_t>& levels
 // thresholds along every path through it: below that of each child at the child's last
 // threshold, and, for a region that lasts one level only, not above its parent's. The
 // whole image is never a region. Candidates are kept when their area lies in
-// [minArea, maxArea] and their variation is at most maxVariation; then, going from
-// large to small, of a region and its nearest kept ancestor whose areas differ by less
-// than minDiversity times the ancestor's, the one with the smaller variation stays (the
-// ancestor on a tie). Order: bright regions first, then dark ones; within each, by
+// [minArea, maxArea] and their variation is at most maxVariation; then, taken from the
+// most stable (smallest variation; the larger region on a tie), a candidate is dropped
+// when a candidate already kept is nested with it and their areas differ by less than
+// minDiversity times the larger: a region never loses to one that was dropped. Order: bright regions first, then dark ones; within each, by
 // threshold in the order the flood meets them (bright: falling, dark: rising level),
 // then by seed. Results are identical on every run. False, with a one-line reason in
 // error and regions empty, on bad options, a bad image, an image too large for the
