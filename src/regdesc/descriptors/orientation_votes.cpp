@@ -15,6 +15,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <regdesc/descriptors/simd_kernel_ops-inl.h>
+
 HWY_BEFORE_NAMESPACE();
 namespace regdesc {
 namespace HWY_NAMESPACE {
@@ -42,39 +44,19 @@ HWY_INLINE V histogramPositions(D d, V theta) {
 }
 #endif
 
-// Truncation towards zero of whole vectors whose lanes lie well inside the int range:
-// the conversion instruction alone, without ConvertTo's fix-up of overflowing lanes
-// (which the votes never have, and which costs four operations a vector).
-template <class DI, class V>
-HWY_INLINE hn::VFromD<DI> truncateInRange(DI di, V v) {
-#if HWY_TARGET == HWY_AVX3
-  (void)di;
-  return hn::VFromD<DI>{_mm512_cvttps_epi32(v.raw)};
-#elif HWY_TARGET == HWY_AVX2
-  (void)di;
-  return hn::VFromD<DI>{_mm256_cvttps_epi32(v.raw)};
-#elif HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4
-  (void)di;
-  return hn::VFromD<DI>{_mm_cvttps_epi32(v.raw)};
-#else
-  return hn::ConvertTo(di, v);
-#endif
-}
-
 // prepareVote for the lanes of one vector, votes k .. k + Lanes(d) - 1.
 template <bool givenPositions, class D, class V>
 HWY_INLINE void votesOfVector(D d, V theta, V m, V w, float* HWY_RESTRICT low, float* HWY_RESTRICT high,
                               int* HWY_RESTRICT bin) {
   const hn::RebindToSigned<D> di;
-  const V zero = hn::Zero(d), one = hn::Set(d, 1.0f);
+  const V one = hn::Set(d, 1.0f);
   const auto bins = hn::Set(di, orientation_bins);
   const auto onei = hn::Set(di, 1);
   const V position = givenPositions ? theta : histogramPositions(d, theta);
   const auto valid = hn::And(position >= hn::Set(d, -1.0f), position <= hn::Set(d, orientation_bins + 1.0f));
   const V weight = hn::IfThenElseZero(hn::And(valid, m > one), m);
   const V t = hn::IfThenElseZero(valid, position);
-  // floor as binPair takes it: truncation, less 1 below 0 (the mask's lanes are -1).
-  auto b = hn::Add(truncateInRange(di, t), hn::VecFromMask(di, hn::RebindMask(di, t < zero)));
+  auto b = truncateLessOneBelowZero(di, t);  // as binPair takes it
   const V f = hn::Sub(t, hn::ConvertTo(d, b));
   b = hn::Sub(b, hn::IfThenElseZero(b > hn::Set(di, orientation_bins - 1), bins));
   b = hn::Add(b, hn::IfThenElseZero(b < hn::Zero(di), bins));
