@@ -7,14 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include <regdesc/descriptors/gauss_100.h>
+#include <regdesc/descriptors/orientation_votes.h>
 #include <regdesc/descriptors/patch_mask.h>
 #include <regdesc/support/simd_level.h>
 
@@ -27,32 +21,6 @@ constexpr float peak_ratio = 0.8f;
 constexpr float strong_gradient = 15.0f;       // single-angle form
 constexpr float min_voting_fraction = 0.03f;   // single-angle form
 constexpr float no_angle = -100.0f;
-
-// Histogram position of orientation theta: bins of 10 degrees from -pi.
-inline float histogramPosition(float theta) {
-  // The rounding steps are part of the result: (theta + pi) in double, stored as
-  // float; times 36 in float; divided by the full circle in double, stored as float.
-  const float shifted = static_cast<float>(static_cast<double>(theta) + angle_pi);
-  const float scaled = shifted * static_cast<float>(orientation_bins);
-  return static_cast<float>(static_cast<double>(scaled) / rounded_full_turn);
-}
-
-// The two bins around histogram position t (t from -1 to 37) and the fraction f of the
-// way from the first to the second.
-struct BinPair {
-  int first, second;
-  float f;
-};
-
-inline BinPair binPair(float t) {
-  int b = static_cast<int>(t) - (t < 0);  // floor
-  const float f = t - static_cast<float>(b);
-  // theta = pi after rounding lands in bins 0 and 1; the float nearest to -pi lies
-  // just below -pi and lands in bins 35 and 0.
-  b = b >= orientation_bins ? b - orientation_bins : b;
-  b = b < 0 ? b + orientation_bins : b;
-  return {b, b + 1 == orientation_bins ? 0 : b + 1, f};
-}
 
 // Adds a vote of weight m * w at histogram position t, split between the two nearest
 // bins.
@@ -70,171 +38,78 @@ inline void vote(float* hist, float theta, float m, float w) {
   voteAt(hist, t, m, w);
 }
 
-#ifdef __SSE2__
-// histogramPosition of four orientations; vector and scalar operations round alike.
-inline __m128 histogramPositionsOf4(__m128 angle) {
-  const __m128d pi = _mm_set1_pd(angle_pi);
-  const __m128 shifted = _mm_movelh_ps(
-      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(angle), pi)),
-      _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(angle, angle)), pi)));
-  const __m128 scaled = _mm_mul_ps(shifted, _mm_set1_ps(static_cast<float>(orientation_bins)));
-  const __m128d circle = _mm_set1_pd(rounded_full_turn);
-  return _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(scaled), circle)),
-                       _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), circle)));
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define REGDESC_HAVE_AVX512_VOTES 1
-// GCC 12's AVX-512 intrinsics start from an undefined vector that its flow analysis
-// reports as maybe uninitialised (GCC bug 105593); nothing here reads one.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
-__attribute__((target("avx512f"))) inline __m512d lowerToDouble(__m512 v) {
-  return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
-}
-
-__attribute__((target("avx512f"))) inline __m512d upperToDouble(__m512 v) {
-  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
-}
-
-// Two vectors of eight doubles rounded to float, side by side.
-__attribute__((target("avx512f"))) inline __m512 joinToFloat(__m512d low, __m512d high) {
-  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(low))),
-                                             _mm256_castps_pd(_mm512_cvtpd_ps(high)), 1));
-}
-
-// histogramPosition of sixteen orientations, the same steps in double.
-__attribute__((target("avx512f"))) inline __m512 histogramPositionsOf16(__m512 angle) {
-  const __m512d pi = _mm512_set1_pd(angle_pi);
-  const __m512d circle = _mm512_set1_pd(rounded_full_turn);
-  const __m512 shifted = joinToFloat(_mm512_add_pd(lowerToDouble(angle), pi), _mm512_add_pd(upperToDouble(angle), pi));
-  const __m512 scaled = _mm512_mul_ps(shifted, _mm512_set1_ps(static_cast<float>(orientation_bins)));
-  return joinToFloat(_mm512_div_pd(lowerToDouble(scaled), circle), _mm512_div_pd(upperToDouble(scaled), circle));
-}
-
-// RowVotes' shares of votes k .. k + 15 (those below count), computed as
-// prepareVotesOf4 does: into low, high and the interleaved bin pairs.
-template <bool givenPositions>
-__attribute__((target("avx512f"))) void prepareVotesOf16(const float* m, const float* theta, const float* w,
-                                                         int k, int count, float* low, float* high, int* bin) {
-  const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
-  const __m512i bins = _mm512_set1_epi32(orientation_bins);
-  const __m512i ones = _mm512_set1_epi32(1);
-  const __m512i lowBlocks = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
-  const __m512i highBlocks = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-  const __mmask16 present = count - k >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - k)) - 1);
-  const __m512 loaded = _mm512_maskz_loadu_ps(present, theta + k);
-  const __m512 position = givenPositions ? loaded : histogramPositionsOf16(loaded);
-  const __mmask16 valid = _mm512_cmp_ps_mask(position, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
-                          _mm512_cmp_ps_mask(position, _mm512_set1_ps(orientation_bins + 1.0f), _CMP_LE_OQ);
-  const __m512 mk = _mm512_maskz_loadu_ps(present, m + k);
-  const __m512 weight = _mm512_maskz_mov_ps(valid & _mm512_cmp_ps_mask(mk, one, _CMP_GT_OQ), mk);
-  const __m512 t = _mm512_maskz_mov_ps(valid, position);
-  __m512i b = _mm512_mask_sub_epi32(_mm512_cvttps_epi32(t), _mm512_cmp_ps_mask(t, zero, _CMP_LT_OQ),
-                                    _mm512_cvttps_epi32(t), ones);
-  const __m512 f = _mm512_sub_ps(t, _mm512_cvtepi32_ps(b));
-  b = _mm512_mask_sub_epi32(b, _mm512_cmpgt_epi32_mask(b, _mm512_set1_epi32(orientation_bins - 1)), b, bins);
-  b = _mm512_mask_add_epi32(b, _mm512_cmplt_epi32_mask(b, _mm512_setzero_si512()), b, bins);
-  __m512i next = _mm512_add_epi32(b, ones);
-  next = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(next, bins), next);
-  const __m512 wk = _mm512_maskz_loadu_ps(present, w + k);
-  _mm512_storeu_ps(low + k, _mm512_mul_ps(_mm512_mul_ps(_mm512_sub_ps(one, f), weight), wk));
-  _mm512_storeu_ps(high + k, _mm512_mul_ps(_mm512_mul_ps(f, weight), wk));
-  const __m512i lo = _mm512_unpacklo_epi32(b, next), hi = _mm512_unpackhi_epi32(b, next);
-  _mm512_storeu_si512(bin + 2 * k, _mm512_permutex2var_epi32(lo, lowBlocks, hi));
-  _mm512_storeu_si512(bin + 2 * k + 16, _mm512_permutex2var_epi32(lo, highBlocks, hi));
-}
-
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-#endif
-
-// Votes of one run of samples of a row, entered in column order. Their histogram
-// positions are computed together; samples that do not vote get magnitude 0, which adds
-// exactly 0 to their bins, so the bins are filled without branches. With
-// givenPositions, theta holds histogram positions made by orientationPositions rather
-// than orientations.
-template <bool givenPositions>
-class RowVotes {
+// The votes of a region, entered a run of samples of a row at a time, in row-major
+// order, and added to the histogram in that order. Their shares are prepared a batch of
+// runs at a time (one kernel call per batch rather than per row); samples that do not
+// vote get shares of 0, which add exactly 0 to their bins, so the bins are filled
+// without branches. Kept per thread, so that no region allocates.
+class RegionVotes {
  public:
-  void enter(float* hist, const float* m, const float* theta, const float* w, int count, SimdLevel level) {
-    if (low_.size() < static_cast<std::size_t>(count) + 16) {
-      // Room for a last group of 16.
-      low_.resize(count + 16);
-      high_.resize(count + 16);
-      bin_.resize(2 * static_cast<std::size_t>(count + 16));
+  // prepare: the level's votePreparer for the kind of theta the runs will hold.
+  void start(float* hist, VotePreparer prepare) {
+    hist_ = hist;
+    prepare_ = prepare;
+    runs_.clear();
+    votes_ = 0;
+    weightsUsed_ = 0;
+  }
+
+  // Makes room for a run of count samples, adding the pending votes first when the
+  // batch is full. Call before weightsFor and enter of that run.
+  void reserve(int count) {
+    if (votes_ > 0 && votes_ + count > batch_votes) finish();
+    const std::size_t need = static_cast<std::size_t>(votes_ + count) + vote_array_slack;
+    if (low_.size() < need) {
+      low_.resize(need);
+      high_.resize(need);
+      bin_.resize(2 * need);
     }
-    int k = 0;
-#ifdef REGDESC_HAVE_AVX512_VOTES
-    if (level >= SimdLevel::avx512) {
-      for (; k < count; k += 16) prepareVotesOf16<givenPositions>(m, theta, w, k, count, low_.data(), high_.data(), bin_.data());
+    if (weights_.size() < static_cast<std::size_t>(weightsUsed_ + count)) {
+      // Pending runs point into the weights: add their votes before the buffer moves.
+      finish();
+      weights_.resize(static_cast<std::size_t>(std::max(count, batch_votes)));
     }
-#endif
-#ifdef __SSE2__
-    if (level >= SimdLevel::sse2) {
-      for (; k + 4 <= count; k += 4) prepareVotesOf4(m, theta, w, k);
+  }
+
+  // Room for the distance weights of a reserved run of count samples, kept until the
+  // run's votes are added.
+  float* weightsFor(int count) {
+    float* w = weights_.data() + weightsUsed_;
+    weightsUsed_ += count;
+    return w;
+  }
+
+  // A reserved run; m, theta and w stay valid until finish.
+  void enter(const float* m, const float* theta, const float* w, int count) {
+    runs_.push_back({m, theta, w, count});
+    votes_ += count;
+  }
+
+  // Adds the pending votes to the histogram.
+  void finish() {
+    if (!runs_.empty()) {
+      float* low = low_.data();
+      float* high = high_.data();
+      int* bin = bin_.data();
+      prepare_(runs_.data(), static_cast<int>(runs_.size()), low, high, bin);
+      for (int k = 0; k < votes_; ++k) {
+        hist_[bin[2 * k]] += low[k];
+        hist_[bin[2 * k + 1]] += high[k];
+      }
     }
-#endif
-    for (; k < count; ++k) prepareVote(m, theta, w, k);
-    const float* low = low_.data();
-    const float* high = high_.data();
-    const int* bin = bin_.data();
-    for (k = 0; k < count; ++k) {
-      hist[bin[2 * k]] += low[k];
-      hist[bin[2 * k + 1]] += high[k];
-    }
+    runs_.clear();
+    votes_ = 0;
+    weightsUsed_ = 0;
   }
 
  private:
-  // The two shares of vote k and their bins. Samples that do not vote (magnitude not
-  // above 1, or an orientation that is not a number) get shares of exactly 0.
-  void prepareVote(const float* m, const float* theta, const float* w, int k) {
-    const float position = givenPositions ? theta[k] : histogramPosition(theta[k]);
-    const bool valid = static_cast<int>(position >= -1) & static_cast<int>(position <= orientation_bins + 1);
-    const bool votes = valid & static_cast<int>(m[k] > 1);
-    const float mk = m[k];
-    const float weight = votes ? mk : 0.0f;
-    const float t = valid ? position : 0.0f;
-    const BinPair bins = binPair(t);
-    bin_[2 * k] = bins.first;
-    bin_[2 * k + 1] = bins.second;
-    low_[k] = (1 - bins.f) * weight * w[k];
-    high_[k] = bins.f * weight * w[k];
-  }
-
-#ifdef __SSE2__
-  // prepareVote for votes k .. k + 3; vector and scalar operations round alike.
-  void prepareVotesOf4(const float* m, const float* theta, const float* w, int k) {
-    const __m128 position = givenPositions ? _mm_loadu_ps(theta + k) : histogramPositionsOf4(_mm_loadu_ps(theta + k));
-    const __m128 valid = _mm_and_ps(_mm_cmpge_ps(position, _mm_set1_ps(-1.0f)),
-                                    _mm_cmple_ps(position, _mm_set1_ps(orientation_bins + 1.0f)));
-    const __m128 mk = _mm_loadu_ps(m + k);
-    const __m128 weight = _mm_and_ps(_mm_and_ps(valid, _mm_cmpgt_ps(mk, _mm_set1_ps(1.0f))), mk);
-    const __m128 t = _mm_and_ps(valid, position);
-    __m128i b = _mm_add_epi32(_mm_cvttps_epi32(t), _mm_castps_si128(_mm_cmplt_ps(t, _mm_setzero_ps())));
-    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(b));
-    const __m128i bins = _mm_set1_epi32(orientation_bins);
-    b = _mm_sub_epi32(b, _mm_and_si128(_mm_cmpgt_epi32(b, _mm_set1_epi32(orientation_bins - 1)), bins));
-    b = _mm_add_epi32(b, _mm_and_si128(_mm_cmplt_epi32(b, _mm_setzero_si128()), bins));
-    __m128i next = _mm_add_epi32(b, _mm_set1_epi32(1));
-    next = _mm_andnot_si128(_mm_cmpeq_epi32(next, bins), next);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k]), _mm_unpacklo_epi32(b, next));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bin_[2 * k + 4]), _mm_unpackhi_epi32(b, next));
-    const __m128 wk = _mm_loadu_ps(w + k);
-    const __m128 one = _mm_set1_ps(1.0f);
-    _mm_storeu_ps(&low_[k], _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, f), weight), wk));
-    _mm_storeu_ps(&high_[k], _mm_mul_ps(_mm_mul_ps(f, weight), wk));
-  }
-#endif
-
-  std::vector<float> low_, high_;
+  // Votes prepared together: the shares stay in the first-level cache.
+  static constexpr int batch_votes = 1024;
+  float* hist_ = nullptr;
+  VotePreparer prepare_ = nullptr;
+  std::vector<VoteRun> runs_;
+  int votes_ = 0, weightsUsed_ = 0;
+  std::vector<float> low_, high_, weights_;
   std::vector<int> bin_;
 };
 
@@ -388,8 +263,8 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
   const long long jFirst = std::max<long long>(-radius, -static_cast<long long>(x));
   const long long jLast = std::min<long long>(radius, width - 1 - x);
   if (iFirst <= iLast && jFirst <= jLast) {
-    static thread_local RowVotes<givenPositions> votes;
-    static thread_local std::vector<float> rowWeights;
+    static thread_local RegionVotes votes;
+    votes.start(hist, votePreparer(level, givenPositions));
     const DistanceWeights* table = radius <= cached_radius_limit ? &distanceWeights(radius) : nullptr;
     const DistanceCodes* codes = table == nullptr ? distanceCodes(radius) : nullptr;
     for (long long i = iFirst; i <= iLast; ++i) {
@@ -402,21 +277,24 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
         last = std::min(last, J);
         if (first > last) continue;
         w = table->row(i) + first;
+        votes.reserve(static_cast<int>(last - first + 1));
       } else if (codes != nullptr) {
         const long long J = codes->halfWidth(i);
         first = std::max(first, -J);
         last = std::min(last, J);
         if (first > last) continue;
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
-        codes->rowWeights(i, first, last, rowWeights.data());
-        w = rowWeights.data();
+        votes.reserve(static_cast<int>(last - first + 1));
+        float* rowWeights = votes.weightsFor(static_cast<int>(last - first + 1));
+        codes->rowWeights(i, first, last, rowWeights);
+        w = rowWeights;
       } else {
-        rowWeights.resize(static_cast<std::size_t>(last - first + 1));
+        votes.reserve(static_cast<int>(last - first + 1));
+        float* rowWeights = votes.weightsFor(static_cast<int>(last - first + 1));
         for (long long j = first; j <= last; ++j) {
           const int k = distanceCode(i, j, radius);
           rowWeights[j - first] = k < gauss_100_size ? gauss_100[k] : 0.0f;  // 0 adds nothing
         }
-        w = rowWeights.data();
+        w = rowWeights;
       }
       const long long column = x + first;
       if (i < iLast) {
@@ -428,9 +306,10 @@ void histAngleOverCircle(int x, int y, int radius, ImageContent* magnitude, Imag
           __builtin_prefetch(orientation->floatGray[y + i + 1] + column + j);
         }
       }
-      votes.enter(hist, magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
-                  static_cast<int>(last - first + 1), level);
+      votes.enter(magnitude->floatGray[y + i] + column, orientation->floatGray[y + i] + column, w,
+                  static_cast<int>(last - first + 1));
     }
+    votes.finish();
   }
   findDominantAngles(hist, orientation_bins, angles, orientation_full_circle,
                      angle_pi_float);
@@ -460,15 +339,7 @@ void orientationPositionRows(const ImageContent& orientation, ImageContent& posi
   const std::size_t count = static_cast<std::size_t>(lastRow - firstRow) * orientation.width;
   const float* theta = orientation.floatGray[firstRow];
   float* position = positions.floatGray[firstRow];
-  std::size_t i = 0;
-#ifdef __SSE2__
-  if (level >= SimdLevel::sse2) {
-    for (; i + 4 <= count; i += 4) _mm_storeu_ps(position + i, histogramPositionsOf4(_mm_loadu_ps(theta + i)));
-  }
-#else
-  (void)level;
-#endif
-  for (; i < count; ++i) position[i] = histogramPosition(theta[i]);
+  positionWriter(std::min(level, processorSimdLevel()))(theta, position, count);
 }
 
 void computeHistAngleAtPositions(int x, int y, int radius, ImageContent* magnitude,
