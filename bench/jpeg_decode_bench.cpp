@@ -24,7 +24,7 @@
 #include <regdesc/filters/gradient.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/image/image_files.h>
-#include <regdesc/tool/region_sift.h>
+#include <regdesc/describing/region_sift.h>
 
 namespace regdesc {
 namespace {

@@ -1,6 +1,7 @@
 // The whole classic road in one process: fuzzed region-file bytes against a small
 // fixed image, in the angle mode picked by the first input byte. Whatever the regions
-// say, the run ends with status 0 or 1, and every number it writes is finite.
+// say, the run ends with status 0 or 1 (1 only for bytes that are not a region file, and
+// then nothing is written), and every number it writes is finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove((output + ".angle").c_str());
   const int status =
       regdesc::runDescriptorTool(regions.c_str(), image_path.c_str(), output.c_str(), angleMode);
-  regdesc::fuzz::require(status == 0, "the classic road failed on a readable region file");
+  // Bytes that are plainly not a region file are refused (status 1, nothing written);
+  // anything else is described.
+  regdesc::fuzz::require(status == 0 || status == 1, "the classic road ended with another status");
+  if (status == 1) {
+    regdesc::fuzz::require(!std::ifstream(output) && !std::ifstream(output + ".angle"),
+                           "a refused region file left output behind");
+    return 0;
+  }
   regdesc::fuzz::require(allFinite(readAll(output)), "non-finite number in the output file");
   regdesc::fuzz::require(allFinite(readAll(output + ".angle")), "non-finite number in the angle file");
   return 0;
