@@ -40,8 +40,8 @@ bool isEightBitImage(const ImageContent* img) {
   return img != nullptr && (img->bufferType == BUF_3UCHAR || img->bufferType == BUF_UCHAR);
 }
 
-void printCount(const char* label, std::size_t count) {
-  std::cout << label << count << std::endl;
+void printCount(std::ostream& messages, const char* label, std::size_t count) {
+  messages << label << count << std::endl;
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
 }
 
 void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params,
-                        ImageContent* fullLabels) {
+                        ImageContent* fullLabels, std::ostream& messages) {
   if (params == nullptr) return;
   if ((parameterAsBits(params->getValue("feature_type.int")) & segment_sift_type) == 0) return;
   if (!isEightBitImage(img)) {
@@ -163,7 +163,7 @@ void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feat
   std::vector<FeatureDescriptor*> full;
   extractSegmentSift(&red, &green, &blue, full, params, fullLabels);
   feats.insert(feats.begin(), full.begin(), full.end());
-  printCount("segment feats ", full.size());
+  printCount(messages, "segment feats ", full.size());
 
   std::vector<FeatureDescriptor*> half;
   const unsigned halfHeight = height / 2, halfWidth = width / 2;
@@ -186,9 +186,9 @@ void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feat
     record->setY(record->getY() * 2);
     record->setX(record->getX() * 2);
   }
-  printCount("segment feats ", half.size());
+  printCount(messages, "segment feats ", half.size());
   feats.insert(feats.begin(), half.begin(), half.end());
-  printCount("segment features ", feats.size());
+  printCount(messages, "segment features ", feats.size());
 }
 
 bool isWritableSegmentRecord(const FeatureDescriptor& record) {

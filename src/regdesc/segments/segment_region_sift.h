@@ -4,6 +4,8 @@
 // points only, at full and at half resolution.
 #pragma once
 
+#include <iostream>
+
 #include <vector>
 
 #include <regdesc/features/feature_descriptor.h>
@@ -48,9 +50,10 @@ void extractSegmentSift(ImageContent* r, ImageContent* g, ImageContent* b,
 // "segment feats N" per resolution and "segment features N" for the whole list.
 // feats ends up as the half-resolution records, the full-resolution ones, then the
 // records it held before. fullLabels, when given (a BUF_FLOAT image of img's size),
-// receives the full-resolution region labels.
+// receives the full-resolution region labels; messages, the counts (standard output by
+// default).
 void extractSegmentSift(ImageContent* img, std::vector<FeatureDescriptor*>& feats, Params* params,
-                        ImageContent* fullLabels = nullptr);
+                        ImageContent* fullLabels = nullptr, std::ostream& messages = std::cout);
 
 // True when a record of extractSegmentSift can be written to a text file: its ellipse,
 // position, angle and values are finite numbers. A region of one point has scale 0 and

@@ -175,6 +175,14 @@ bool readDoubleOption(const std::string& name, const std::string& text, double m
   return true;
 }
 
+// --angles FILE: the angle file's name, not empty.
+bool readAnglesOption(OptionReader& words, CommandLine& line, std::string& error) {
+  if (!optionValue(words, "--angles", line.angles, error)) return false;
+  if (!line.angles.empty()) return true;
+  error = "invalid value for --angles: an empty file name";
+  return false;
+}
+
 // The detector options shared by detect and the describing command's one-step form.
 bool readDetectorOption(const std::string& name, OptionReader& words, CommandLine& line,
                         std::string& error, bool& known) {
@@ -251,11 +259,11 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       }
       line.descriptor = text;
     } else if (name == "--angles") {
+      line.angles = text;
       if (text.empty()) {
         error = "invalid value for --angles: an empty file name";
         return false;
       }
-      line.angles = text;
     } else if (name == "--max-scale") {
       if (!readFloatOption(name, text, 0.0f, false, line.maxScale, error)) return false;
     } else {
@@ -327,6 +335,10 @@ bool parseEdges(const std::vector<std::string>& all, CommandLine& line, std::str
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
+    if (name == "--angles") {
+      if (!readAnglesOption(words, line, error)) return false;
+      continue;
+    }
     if (name != "--low" && name != "--high" && name != "--scale" && name != "--edges") {
       error = "unknown option " + name;
       return false;
@@ -371,6 +383,10 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
+    if (name == "--angles") {
+      if (!readAnglesOption(words, line, error)) return false;
+      continue;
+    }
     if (name != "--threshold" && name != "--min-size" && name != "--labels") {
       error = "unknown option " + name;
       return false;

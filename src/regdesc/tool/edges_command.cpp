@@ -62,7 +62,8 @@ int runEdgesCommand(const CommandLine& line, RunContext& context) {
   }
   std::string failed;
   if (!files.publish(std::cout, failed)) return context.error("cannot write " + failed);
-  context.console() << count << " contour segments" << std::endl;
+  // Segments written to standard output keep it for themselves: no count there.
+  if (line.output != standard_output_name) context.console() << count << " contour segments" << std::endl;
   return 0;
 }
 

@@ -47,6 +47,23 @@ TEST_F(OutputConventionsTest, DashWritesTheDescriptorsToStandardOutput) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.angle"}));
 }
 
+// edges and segments take --angles and "-" like the describing command: the same bytes
+// as their golden files, wherever they are sent.
+TEST_F(OutputConventionsTest, EdgesAndSegmentsFollowTheSameOutputConventions) {
+  const std::string testdata = REGDESC_SOURCE_DIR "/src/regdesc/tool/testdata/";
+  const std::string face = testdata + "astronaut_face.ppm";
+  for (const char* command : {"edges", "segments"}) {
+    SCOPED_TRACE(command);
+    const std::string golden = testdata + (std::string(command) == "edges" ? "face_edges.txt" : "face_segments.txt");
+    const ToolRun piped = run({command, "--angles", path("a.angle"), face, "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == readFile(golden)) << piped.out.substr(0, 200);
+    EXPECT_TRUE(readFile(path("a.angle")) == readFile(golden + ".angle"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.angle"}));
+    fs::remove(path("a.angle"));
+  }
+}
+
 // An output name that is a symbolic link writes its target and keeps the link; a FIFO
 // is written in place and gets no angle file beside it.
 TEST_F(OutputConventionsTest, LinksAndFifos) {

@@ -71,7 +71,9 @@ int runSegmentsCommand(const CommandLine& line, RunContext& context) {
   FeatureList records;
   const bool withLabels = !line.labelsPicture.empty();
   ImageContent labels(picture->height, picture->width, "float", 0.0f);
-  extractSegmentSift(picture.get(), records, &params, withLabels ? &labels : nullptr);
+  // Segments written to standard output keep it for themselves: no counts there.
+  std::ostream& console = line.output == standard_output_name ? nullConsole() : context.console();
+  extractSegmentSift(picture.get(), records, &params, withLabels ? &labels : nullptr, console);
 
   std::ostringstream text;
   std::size_t written = 0;
