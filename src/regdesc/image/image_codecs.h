@@ -23,7 +23,7 @@ bool readTiff(const char* path, std::uint64_t maxPixels, ImageContent& image, st
 bool readNetpbm(const char* path, int format, std::uint64_t maxPixels, ImageContent& image,
                 std::string& error);
 
-// "what: path".
+// "what: path" on one line: control characters (a decoder's line breaks) become blanks.
 std::string fileMessage(const std::string& what, const char* path);
 
 // Neither side 0, and the samples of one plane fit the 32-bit `size`.

@@ -21,7 +21,12 @@ namespace regdesc {
 namespace codec {
 
 std::string fileMessage(const std::string& what, const char* path) {
-  return what + ": " + (path != nullptr ? path : "");
+  std::string message = what + ": " + (path != nullptr ? path : "");
+  // One line, whatever a decoder's text (libtiff's may hold line breaks) or a file name
+  // holds: control characters become blanks.
+  for (char& c : message)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return message;
 }
 
 bool validImageDimensions(std::uint64_t rows, std::uint64_t columns) {

@@ -891,3 +891,20 @@ TEST(WriteNetpbmFile, WritesPgmAndPpmAndNamesFailures) {
 
 }  // namespace
 }  // namespace regdesc
+
+namespace regdesc {
+namespace {
+
+// A TIFF whose decoder message held a line break (found by fuzzing): the error stays one
+// line, naming the file.
+TEST(ReadImageFile, DecoderMessagesStayOneLine) {
+  const std::string path = REGDESC_SOURCE_DIR "/fuzz/corpus/tiff_file_fuzzer/multiline_error.tif";
+  ImageContent image;
+  std::string error;
+  EXPECT_FALSE(readImageFile(path.c_str(), image, error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(error.substr(error.size() - path.size()), path);
+}
+
+}  // namespace
+}  // namespace regdesc
