@@ -37,18 +37,6 @@ bool hasRegionHeader(const std::string& text) {
 
 }  // namespace
 
-RegionEllipse circleRegion(float x, float y, float s) {
-  RegionEllipse region;
-  region.x = x;
-  region.y = y;
-  const double a = 1.0 / (static_cast<double>(s) * s);
-  region.a = a;
-  region.b = 0;
-  region.c = a;
-  region.s = s;
-  return region;
-}
-
 RegionEllipse ellipseRegion(float x, float y, double a, double b, double c) {
   RegionEllipse region;
   region.x = x;
@@ -62,6 +50,20 @@ RegionEllipse ellipseRegion(float x, float y, double a, double b, double c) {
   region.m12 = static_cast<float>(shape.m12);
   region.m21 = static_cast<float>(shape.m21);
   region.m22 = static_cast<float>(shape.m22);
+  return region;
+}
+
+RegionEllipse recordRegion(const FeatureDescriptor& record) {
+  RegionEllipse region;
+  region.x = record.getX();
+  region.y = record.getY();
+  region.s = record.getScale();
+  region.m11 = record.getMi11();
+  region.m12 = record.getMi12();
+  region.m21 = record.getMi21();
+  region.m22 = record.getMi22();
+  scaleShapeToEllipse(region.s, region.m11, region.m12, region.m21, region.m22, region.a, region.b,
+                      region.c);
   return region;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <regdesc/features/feature_descriptor.h>
+
 namespace regdesc {
 
 // One region of a region file. x, y and the shape fields are the record slots that
@@ -18,10 +20,10 @@ struct RegionEllipse {
   float m11 = 1, m12 = 0, m21 = 0, m22 = 1;
 };
 
-// The region of a circle of radius s around (x, y).
-RegionEllipse circleRegion(float x, float y, float s);
 // The region of an ellipse, with the scale and shape readCommon derives from it.
 RegionEllipse ellipseRegion(float x, float y, double a, double b, double c);
+// The region of a record: its centre, scale and shape, and the ellipse they make.
+RegionEllipse recordRegion(const FeatureDescriptor& record);
 
 // Reads the regions of a common-format file in file order, as loadFeatures reads records
 // (same values; descriptor values after the ellipse are skipped; a count that disagrees

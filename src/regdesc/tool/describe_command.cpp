@@ -8,12 +8,10 @@
 #include <memory>
 
 #include <regdesc/features/descriptor_lines.h>
-#include <regdesc/features/ellipse.h>
 #include <regdesc/features/region_file.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/support/ordered_groups.h>
 #include <regdesc/support/parallel_tasks.h>
-#include <regdesc/support/regular_file.h>
 #include <regdesc/tool/detect_command.h>
 #include <regdesc/tool/image_input.h>
 #include <regdesc/tool/output_files.h>
@@ -122,22 +120,6 @@ std::string angleFileName(const CommandLine& line) {
   std::string target, reason;
   if (!resolveOutput(line.output, kind, target, reason) || kind != OutputKind::replaced) return "";
   return line.output + ".angle";
-}
-
-// A detected record as the region the describing loop takes: its centre, scale and shape,
-// and the ellipse they make.
-RegionEllipse recordRegion(const FeatureDescriptor& record) {
-  RegionEllipse region;
-  region.x = record.getX();
-  region.y = record.getY();
-  region.s = record.getScale();
-  region.m11 = record.getMi11();
-  region.m12 = record.getMi12();
-  region.m21 = record.getMi21();
-  region.m22 = record.getMi22();
-  scaleShapeToEllipse(region.s, region.m11, region.m12, region.m21, region.m22, region.a, region.b,
-                      region.c);
-  return region;
 }
 
 }  // namespace

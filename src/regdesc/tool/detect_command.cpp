@@ -41,12 +41,17 @@ bool detectMser(const ImageContent& image, const CommandLine& line, float radius
   return true;
 }
 
+// --radius, or the detector's default for the road.
+float radiusOf(const CommandLine& line, bool classicRoad) {
+  return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, classicRoad)
+                                         : line.detectorRadius;
+}
+
 }  // namespace
 
 bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
                       int threads, FeatureList& regions, std::string& error) {
-  const float radius = std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, classicRoad)
-                                                       : line.detectorRadius;
+  const float radius = radiusOf(line, classicRoad);
   if (line.detector == "mser") return detectMser(image, line, radius, regions, nullptr, error);
   DetectorOptions options;
   options.name = line.detector;
@@ -66,8 +71,7 @@ int runDetectCommand(const CommandLine& line, RunContext& context) {
   if (image == nullptr) return context.error(error);
   FeatureList regions;
   std::vector<MserRegion> mser;
-  const float radius = std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, false)
-                                                       : line.detectorRadius;
+  const float radius = radiusOf(line, false);
   const bool detected = line.detector == "mser"
                             ? detectMser(*image, line, radius, regions, &mser, error)
                             : detectForCommand(*image, line, false, resolveThreads(context.threads),
