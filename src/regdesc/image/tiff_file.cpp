@@ -118,7 +118,9 @@ bool readTiff(const char* path, std::uint64_t maxPixels, ImageContent& image, st
   const bool rgb = t.photometric == PHOTOMETRIC_RGB;
   const bool sixteenBits = t.bitsPerSample == 16;
   const int channels = grey ? 1 : colour_channels;
-  if (!(grey || rgb) || t.samplesPerPixel < channels ||
+  // At most one extra sample (alpha) beside the channels read: a header claiming more
+  // would make every block as large as it likes (found by fuzzing).
+  if (!(grey || rgb) || t.samplesPerPixel < channels || t.samplesPerPixel > channels + 1 ||
       (t.bitsPerSample != 8 && !sixteenBits) || t.sampleFormat != SAMPLEFORMAT_UINT) {
     error = fileMessage("unsupported TIFF image (photometric " + std::to_string(t.photometric) +
                             ", " + std::to_string(t.bitsPerSample) + " bits, " +
@@ -151,8 +153,12 @@ bool readTiff(const char* path, std::uint64_t maxPixels, ImageContent& image, st
                                    blockSamplesPerPixel * bytesPerSample;
   const std::uint64_t imageBytes = static_cast<std::uint64_t>(t.width) * t.height *
                                    t.samplesPerPixel * bytesPerSample;
+  // libtiff's own size of a block is what gets allocated: a header can make it far larger
+  // than the block's samples (found by fuzzing: 3 GB for a small image), so it is held to
+  // them too.
   if (t.blockWidth == 0 || t.blockHeight == 0 || libtiffBlockBytes < blockBytes ||
-      blockBytes > imageBytes + tiff_block_slack) {
+      blockBytes > imageBytes + tiff_block_slack ||
+      libtiffBlockBytes > 2 * blockBytes + tiff_block_slack) {
     error = fileMessage("tiff read error: bad " + std::string(t.tiled ? "tile" : "strip") +
                             " size " + std::to_string(t.blockWidth) + " x " +
                             std::to_string(t.blockHeight),
