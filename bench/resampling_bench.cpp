@@ -65,10 +65,12 @@ void BM_CopyBaseline(benchmark::State& state) {
 BENCHMARK(BM_CopyBaseline);
 
 // centreX 256: the whole plane inside the image; centreX 10: half of it beyond the border.
-void resampleAt(benchmark::State& state, float centreX) {
+// byColumns reads the same samples as a plane stored column by column, as the region
+// pipeline stores its normalised patches.
+void resampleAt(benchmark::State& state, float centreX, bool byColumns = false) {
   if (!setLevel(state)) return;
   Scene scene;
-  const regdesc::SourcePlane source{scene.image.floatGray, 512, 512};
+  const regdesc::SourcePlane source{scene.image.floatGray, 512, 512, byColumns};
   const regdesc::AffineMatrix m{0.83f, 0.21f, -0.17f, 0.91f};  // a sheared, rotated region
   for (auto _ : state) {
     regdesc::resampleAffine(source, centreX, 256.0f, m, scene.rows.data(), plane_side, plane_side,
@@ -83,6 +85,8 @@ void BM_ResampleInside(benchmark::State& state) { resampleAt(state, 256.0f); }
 void BM_ResampleHalfOutside(benchmark::State& state) { resampleAt(state, 10.0f); }
 BENCHMARK(BM_ResampleInside)->DenseRange(0, 3);
 BENCHMARK(BM_ResampleHalfOutside)->DenseRange(0, 3);
+void BM_ResampleColumnsInside(benchmark::State& state) { resampleAt(state, 256.0f, true); }
+BENCHMARK(BM_ResampleColumnsInside)->DenseRange(0, 3);
 
 void BM_SmoothIntoColumns(benchmark::State& state) {
   if (!setLevel(state)) return;

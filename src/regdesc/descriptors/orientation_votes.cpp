@@ -15,7 +15,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include <regdesc/descriptors/simd_kernel_ops-inl.h>
+#include <regdesc/support/simd_kernel_ops-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace regdesc {
@@ -122,7 +122,7 @@ void writePositions(const float* theta, float* position, std::size_t count) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include <regdesc/descriptors/simd_kernels.h>
+#include <regdesc/support/simd_kernels.h>
 
 namespace regdesc {
 

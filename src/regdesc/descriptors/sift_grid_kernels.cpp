@@ -101,7 +101,7 @@ const OrientationLanes orientation_lanes;
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include <regdesc/descriptors/simd_kernel_ops-inl.h>
+#include <regdesc/support/simd_kernel_ops-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace regdesc {
@@ -258,7 +258,7 @@ void addRowWeights(float* bins, const RowWeights& row, int count) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include <regdesc/descriptors/simd_kernels.h>
+#include <regdesc/support/simd_kernels.h>
 
 namespace regdesc {
 

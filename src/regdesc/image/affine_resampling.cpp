@@ -1,26 +1,185 @@
-// Affine resampling of one destination row: the plain loop and its AVX2 and AVX-512
-// forms, chosen by the caller's vector level (SSE2 takes the plain loop). The vector
-// forms compute positions, floors and the bilinear formula lane by lane with the plain
-// loop's operations (no fused multiply-add, double where it is double), fetch the four
-// neighbours, and take the clamped nearest sample where the neighbours are not all
-// inside the source, as the plain formula does. They stay written per instruction set:
-// their neighbour pairs are loaded straight into registers, which width-generic vectors
-// (GCC's vector types) can only do through memory, at two to three times the cost.
+// Affine resampling of one destination row, written once over Highway's vectors: this
+// file is compiled again for every target by foreach_target (SSSE3, AVX2 and AVX-512;
+// the levels' targets) and the plain loop is the reference. Each lane computes the
+// position, floor and bilinear formula with the plain loop's operations (no fused
+// multiply-add, double where it is double) and takes the clamped nearest sample where
+// the four neighbours are not all inside the source, so every level gives the same bits.
 #include <regdesc/image/affine_resampling.h>
 
-// GCC 12 reports the deliberately undefined registers inside its own AVX-512 intrinsics
-// as "may be used uninitialized" once they are inlined here.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// The three levels' targets and the baseline: the others would only add build time.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSE4 | HWY_AVX3_DL)
+#endif
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "regdesc/image/affine_resampling.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <regdesc/support/simd_kernel_ops-inl.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace regdesc {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+// The float pairs (base[index[p]], base[index[p] + 1]) for p = 0 .. Lanes(d) / 2 - 1, in
+// order: one 64-bit load each, straight into the register's halves. On processors whose
+// gathers are slow this is cheaper than gathering the two neighbours.
+template <class D>
+HWY_INLINE hn::VFromD<D> loadPairs(D d, const float* HWY_RESTRICT base,
+                                   const std::int32_t* HWY_RESTRICT index) {
+  const hn::Half<D> dh;
+  if constexpr (hn::MaxLanes(d) == 4) {
+#if HWY_ARCH_X86
+    // The second pair loads straight into the upper half (movhps): Combine would load
+    // it apart and shuffle it in, one more operation a pair.
+    (void)dh;
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[0])));
+    return hn::VFromD<D>{_mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[1]))};
+#else
+    return hn::Combine(d, hn::LoadU(dh, base + index[1]), hn::LoadU(dh, base + index[0]));
+#endif
+  } else {
+    constexpr std::size_t halfPairs = hn::MaxLanes(d) / 4;
+    return hn::Combine(d, loadPairs(dh, base, index + halfPairs), loadPairs(dh, base, index));
+  }
+}
+
+// base[index] in the lanes of mask, 0 elsewhere. Every lane's index lies in the source,
+// but the processor's masked gather reads only the lanes it needs.
+template <class D, class M, class VI>
+HWY_INLINE hn::VFromD<D> gatherWhere(D d, M mask, const float* HWY_RESTRICT base, VI index) {
+#if HWY_TARGET == HWY_AVX3
+  (void)d;
+  return hn::VFromD<D>{_mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask.raw, index.raw, base, 4)};
+#elif HWY_TARGET == HWY_AVX2
+  (void)d;
+  return hn::VFromD<D>{_mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, index.raw, mask.raw, 4)};
+#else
+  return hn::IfThenElseZero(mask, hn::GatherIndex(d, base, index));
+#endif
+}
+
+// (1 - fy) ((1 - fx) p00 + right) + fy ((1 - fx) p10 + lowerRight) in double on the
+// lanes of one half (h = 0 lower, 1 upper), rounded once to float; right and lowerRight
+// are the float products fx p01 and fx p11, as in the plain formula.
+template <class D, class V>
+HWY_INLINE hn::VFromD<hn::Half<D>> bilinearHalf(D, int h, V fx, V fy, V p00, V right, V p10,
+                                                 V lowerRight) {
+  const hn::Half<D> dh;
+  const hn::Repartition<double, D> dd;
+  auto wide = [&](V v) {
+    return hn::PromoteTo(dd, h == 0 ? hn::LowerHalf(dh, v) : hn::UpperHalf(dh, v));
+  };
+  const auto one = hn::Set(dd, 1.0);
+  const auto dfx = wide(fx), dfy = wide(fy);
+  const auto leftWeight = hn::Sub(one, dfx);
+  const auto top = hn::Add(hn::Mul(leftWeight, wide(p00)), wide(right));
+  const auto bottom = hn::Add(hn::Mul(leftWeight, wide(p10)), wide(lowerRight));
+  return hn::DemoteTo(dh, hn::Add(hn::Mul(hn::Sub(one, dfy), top), hn::Mul(dfy, bottom)));
+}
+
+// Columns: the source is stored column by column. A neighbour pair in memory is then
+// (left, below) and (right, below right) instead of (left, right) and (below, below
+// right); the formula is the same. The caller has checked that the source is one block
+// with 32-bit sample indices (vectorPathFits).
+template <bool Columns>
+HWY_INLINE void resampleRowVectors(const SourcePlane& s, const AffineRow& r, float* HWY_RESTRICT out) {
+  const hn::ScalableTag<float> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  constexpr std::size_t maxLanes = hn::MaxLanes(d);
+  const std::int64_t lanes = static_cast<std::int64_t>(hn::Lanes(d));
+  const float* HWY_RESTRICT base = s.rows[0];
+  const std::int64_t lineLength = Columns ? s.height : s.width;
+  const V x = hn::Set(d, r.x), y = hn::Set(d, r.y);
+  const V a11 = hn::Set(d, r.a11), a21 = hn::Set(d, r.a21);
+  const V a12i = hn::Set(d, r.a12i), a22i = hn::Set(d, r.a22i);
+  const V zero = hn::Zero(d);
+  const V lastX = hn::Set(d, static_cast<float>(s.width - 1));
+  const V lastY = hn::Set(d, static_cast<float>(s.height - 1));
+  const auto stride = hn::Set(di, static_cast<std::int32_t>(lineLength));
+  const auto laneIndex = hn::Iota(di, 0);
+  HWY_ALIGN std::int32_t indices[maxLanes];
+  for (std::int64_t k = 0; k < r.count; k += lanes) {
+    const std::int64_t left = std::min(r.count - k, lanes);
+    const auto active = hn::FirstN(d, static_cast<std::size_t>(left));
+    const auto j = hn::Set(di, static_cast<std::int32_t>(r.firstColumn + k));
+    const V fj = hn::ConvertTo(d, hn::Add(j, laneIndex));
+    const V X = hn::Add(hn::Add(x, hn::Mul(a11, fj)), a12i);
+    const V Y = hn::Add(hn::Add(y, hn::Mul(a21, fj)), a22i);
+    const V Xf = hn::Floor(X), Yf = hn::Floor(Y);
+    const auto inside = hn::And(active, hn::And(hn::And(Xf >= zero, Xf < lastX),
+                                                hn::And(Yf >= zero, Yf < lastY)));
+    // The floors clamped into the source (Max puts NaN at 0, as the plain floor's
+    // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
+    const V Xc = hn::Min(hn::Max(Xf, zero), lastX);
+    const V Yc = hn::Min(hn::Max(Yf, zero), lastY);
+    const auto line = truncateInRange(di, Columns ? Xc : Yc);
+    const auto index = hn::Add(hn::Mul(line, stride), truncateInRange(di, Columns ? Yc : Xc));
+    V result = zero;
+    const auto outside = hn::AndNot(inside, active);
+    if (!hn::AllFalse(d, outside)) result = gatherWhere(d, outside, base, index);
+    if (!hn::AllFalse(d, inside)) {
+      // Lanes outside read the first pair instead, which always exists; inside, the
+      // right neighbour and the line after exist.
+      hn::Store(hn::IfThenElseZero(hn::RebindMask(di, inside), index), di, indices);
+      const std::int32_t* second = indices + maxLanes / 2;
+      // Both lines of the first half of the lanes, then of the second: fewer indices
+      // live at once.
+      const V top0 = loadPairs(d, base, indices), next0 = loadPairs(d, base + lineLength, indices);
+      const V top1 = loadPairs(d, base, second), next1 = loadPairs(d, base + lineLength, second);
+      const V p00 = hn::ConcatEven(d, top1, top0), p11 = hn::ConcatOdd(d, next1, next0);
+      const V topOdd = hn::ConcatOdd(d, top1, top0), nextEven = hn::ConcatEven(d, next1, next0);
+      const V p01 = Columns ? nextEven : topOdd;
+      const V p10 = Columns ? topOdd : nextEven;
+      const V fx = hn::Sub(X, Xf), fy = hn::Sub(Y, Yf);
+      const V right = hn::Mul(fx, p01);
+      const V lowerRight = hn::Mul(fx, p11);
+      const V bilinearValues = hn::Combine(d, bilinearHalf(d, 1, fx, fy, p00, right, p10, lowerRight),
+                                           bilinearHalf(d, 0, fx, fy, p00, right, p10, lowerRight));
+      result = hn::IfThenElse(inside, bilinearValues, result);
+    }
+    if (left == lanes) {
+      hn::StoreU(result, d, out + k);
+    } else {
+#if HWY_TARGET <= HWY_AVX2
+      // A masked store, which touches only the row's own samples.
+      hn::BlendedStore(result, active, d, out + k);
+#else
+      // The emulated masked store would read past the row: the last lanes one by one.
+      HWY_ALIGN float values[maxLanes];
+      hn::Store(result, d, values);
+      std::copy(values, values + left, out + k);
+#endif
+    }
+  }
+}
+
+void resampleRows(const SourcePlane& s, const AffineRow& r, float* out) {
+  resampleRowVectors<false>(s, r, out);
+}
+
+void resampleColumns(const SourcePlane& s, const AffineRow& r, float* out) {
+  resampleRowVectors<true>(s, r, out);
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace regdesc
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 #include <cmath>
 #include <numbers>
 
 #include <regdesc/image/sample_arithmetic.h>
-#include <regdesc/support/simd_level.h>
+#include <regdesc/support/simd_kernels.h>
 
 namespace regdesc {
 
@@ -56,210 +215,6 @@ inline float sampleAt(const SourcePlane& s, float X, float Y) {
   return s.rows[clampIndex(iy, s.height - 1)][clampIndex(ix, s.width - 1)];
 }
 
-// The four float pairs at base + index[0 .. 3], in order, loaded straight into a
-// register.
-__attribute__((target("avx2"))) inline __m256 loadFourPairs(const float* base,
-                                                            const std::int32_t* index) {
-  __m128 q[2];
-  for (int k = 0; k < 2; ++k) {
-    const __m128 low = _mm_castsi128_ps(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[2 * k])));
-    q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
-  }
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
-}
-
-// Floats 0, 2, .., 14 (evenFloats) or 1, 3, .., 15 (oddFloats) of the 16 in a and b.
-__attribute__((target("avx2"))) inline __m256 evenFloats(__m256 a, __m256 b) {
-  const __m256 mixed = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));  // a0 a2 b0 b2 a4 a6 b4 b6
-  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
-}
-__attribute__((target("avx2"))) inline __m256 oddFloats(__m256 a, __m256 b) {
-  const __m256 mixed = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
-}
-
-// Lanes 4h .. 4h + 3 of v, in double.
-__attribute__((target("avx2"))) inline __m256d halfInDouble8(__m256 v, int h) {
-  return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
-}
-
-// Lanes 8h .. 8h + 7 of v.
-__attribute__((target("avx512f"))) inline __m256 halfOf16(__m512 v, int h) {
-  return h == 0 ? _mm512_castps512_ps256(v)
-                : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
-}
-
-__attribute__((target("avx2"))) void resampleRow8(const SourcePlane& s, const AffineRow& r,
-                                                  float* out) {
-  const float* base = s.rows[0];
-  const __m256 x = _mm256_set1_ps(r.x), y = _mm256_set1_ps(r.y);
-  const __m256 a11 = _mm256_set1_ps(r.a11), a21 = _mm256_set1_ps(r.a21);
-  const __m256 a12i = _mm256_set1_ps(r.a12i), a22i = _mm256_set1_ps(r.a22i);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 lastX = _mm256_set1_ps(static_cast<float>(s.width - 1));
-  const __m256 lastY = _mm256_set1_ps(static_cast<float>(s.height - 1));
-  const __m256i stride = _mm256_set1_epi32(static_cast<int>(s.width));
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256d one = _mm256_set1_pd(1.0);
-  alignas(32) float values[8];
-  alignas(32) std::int32_t indices[8];
-  for (std::int64_t k = 0; k < r.count; k += 8) {
-    const int left = static_cast<int>(r.count - k < 8 ? r.count - k : 8);
-    const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes));
-    const int j = static_cast<int>(r.firstColumn + k);
-    const __m256 fj = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j), lanes));
-    const __m256 X = _mm256_add_ps(_mm256_add_ps(x, _mm256_mul_ps(a11, fj)), a12i);
-    const __m256 Y = _mm256_add_ps(_mm256_add_ps(y, _mm256_mul_ps(a21, fj)), a22i);
-    const __m256 Xf = _mm256_floor_ps(X), Yf = _mm256_floor_ps(Y);
-    const __m256 inside = _mm256_and_ps(
-        _mm256_and_ps(active, _mm256_and_ps(_mm256_cmp_ps(Xf, zero, _CMP_GE_OQ),
-                                            _mm256_cmp_ps(Xf, lastX, _CMP_LT_OQ))),
-        _mm256_and_ps(_mm256_cmp_ps(Yf, zero, _CMP_GE_OQ), _mm256_cmp_ps(Yf, lastY, _CMP_LT_OQ)));
-    // The floors clamped into the source (max puts NaN at 0, as the plain floor's
-    // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
-    const __m256 Xc = _mm256_min_ps(_mm256_max_ps(Xf, zero), lastX);
-    const __m256 Yc = _mm256_min_ps(_mm256_max_ps(Yf, zero), lastY);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(Yc), stride),
-                                           _mm256_cvttps_epi32(Xc));
-    const __m256 outside = _mm256_andnot_ps(inside, active);
-    __m256 result = zero;
-    if (_mm256_movemask_ps(outside) != 0)
-      result = _mm256_mask_i32gather_ps(zero, base, index, outside, 4);
-    if (_mm256_movemask_ps(inside) != 0) {
-      // The neighbour pairs (left, right) of each lane, one 64-bit load each, lane by
-      // lane: cheaper than gathers on processors whose gathers are slow. Lanes outside
-      // read the first pair instead, which always exists.
-      _mm256_store_si256(reinterpret_cast<__m256i*>(indices),
-                         _mm256_and_si256(index, _mm256_castps_si256(inside)));
-      const __m256 top0 = loadFourPairs(base, indices), top1 = loadFourPairs(base, indices + 4);
-      const __m256 bottom0 = loadFourPairs(base + s.width, indices);
-      const __m256 bottom1 = loadFourPairs(base + s.width, indices + 4);
-      const __m256 p00 = evenFloats(top0, top1), p01 = oddFloats(top0, top1);
-      const __m256 p10 = evenFloats(bottom0, bottom1), p11 = oddFloats(bottom0, bottom1);
-      const __m256 fx = _mm256_sub_ps(X, Xf), fy = _mm256_sub_ps(Y, Yf);
-      const __m256 right = _mm256_mul_ps(fx, p01);  // float products, as in the formula
-      const __m256 lowerRight = _mm256_mul_ps(fx, p11);
-      __m128 halves[2];
-      for (int h = 0; h < 2; ++h) {
-        auto part = [h](__m256 v) __attribute__((target("avx2"))) { return halfInDouble8(v, h); };
-        const __m256d dfx = part(fx), dfy = part(fy);
-        const __m256d leftWeight = _mm256_sub_pd(one, dfx);
-        const __m256d top = _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p00)), part(right));
-        const __m256d bottom =
-            _mm256_add_pd(_mm256_mul_pd(leftWeight, part(p10)), part(lowerRight));
-        const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, dfy), top),
-                                            _mm256_mul_pd(dfy, bottom));
-        halves[h] = _mm256_cvtpd_ps(value);
-      }
-      result = _mm256_blendv_ps(result, _mm256_set_m128(halves[1], halves[0]), inside);
-    }
-    if (left == 8) {
-      _mm256_storeu_ps(out + k, result);
-    } else {
-      _mm256_store_ps(values, result);
-      for (int lane = 0; lane < left; ++lane) out[k + lane] = values[lane];
-    }
-  }
-}
-
-// The eight float pairs at base + index[0 .. 7], in order, loaded straight into
-// registers.
-__attribute__((target("avx512f"))) inline __m512 loadPairs(const float* base,
-                                                           const std::int32_t* index) {
-  __m128 q[4];
-  for (int k = 0; k < 4; ++k) {
-    const __m128 low = _mm_castsi128_ps(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[2 * k])));
-    q[k] = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + index[2 * k + 1]));
-  }
-  const __m256 lowHalf = _mm256_insertf128_ps(_mm256_castps128_ps256(q[0]), q[1], 1);
-  const __m256 highHalf = _mm256_insertf128_ps(_mm256_castps128_ps256(q[2]), q[3], 1);
-  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(lowHalf)),
-                                             _mm256_castps_pd(highHalf), 1));
-}
-
-// Columns: the source is stored column by column. A neighbour pair in memory is then
-// (left, below) and (right, below right) instead of (left, right) and (below, below
-// right); the formula is the same.
-template <bool Columns>
-__attribute__((target("avx512f"))) void resampleRow16(const SourcePlane& s, const AffineRow& r,
-                                                      float* out) {
-  const float* base = s.rows[0];
-  const __m512 x = _mm512_set1_ps(r.x), y = _mm512_set1_ps(r.y);
-  const __m512 a11 = _mm512_set1_ps(r.a11), a21 = _mm512_set1_ps(r.a21);
-  const __m512 a12i = _mm512_set1_ps(r.a12i), a22i = _mm512_set1_ps(r.a22i);
-  const __m512 zero = _mm512_setzero_ps();
-  const __m512 lastX = _mm512_set1_ps(static_cast<float>(s.width - 1));
-  const __m512 lastY = _mm512_set1_ps(static_cast<float>(s.height - 1));
-  const std::int64_t lineLength = Columns ? s.height : s.width;
-  const __m512i stride = _mm512_set1_epi32(static_cast<int>(lineLength));
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512d one = _mm512_set1_pd(1.0);
-  alignas(64) std::int32_t indices[16];
-  for (std::int64_t k = 0; k < r.count; k += 16) {
-    const int left = static_cast<int>(r.count - k < 16 ? r.count - k : 16);
-    const __mmask16 active = static_cast<__mmask16>((1u << left) - 1);
-    const int j = static_cast<int>(r.firstColumn + k);
-    const __m512 fj = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lanes));
-    const __m512 X = _mm512_add_ps(_mm512_add_ps(x, _mm512_mul_ps(a11, fj)), a12i);
-    const __m512 Y = _mm512_add_ps(_mm512_add_ps(y, _mm512_mul_ps(a21, fj)), a22i);
-    const __m512 Xf = _mm512_roundscale_ps(X, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512 Yf = _mm512_roundscale_ps(Y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    __mmask16 inside = _mm512_mask_cmp_ps_mask(active, Xf, zero, _CMP_GE_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, Xf, lastX, _CMP_LT_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, Yf, zero, _CMP_GE_OQ);
-    inside = _mm512_mask_cmp_ps_mask(inside, Yf, lastY, _CMP_LT_OQ);
-    // The floors clamped into the source (max puts NaN at 0, as the plain floor's
-    // INT_MIN is clamped): the neighbour itself inside, the clamped sample outside.
-    const __m512 Xc = _mm512_min_ps(_mm512_max_ps(Xf, zero), lastX);
-    const __m512 Yc = _mm512_min_ps(_mm512_max_ps(Yf, zero), lastY);
-    const __m512i line = _mm512_cvttps_epi32(Columns ? Xc : Yc);
-    const __m512i index =
-        _mm512_add_epi32(_mm512_mullo_epi32(line, stride), _mm512_cvttps_epi32(Columns ? Yc : Xc));
-    __m512 clamped = zero;
-    if (inside != active) clamped = _mm512_mask_i32gather_ps(zero, active, index, base, 4);
-    if (inside == 0) {
-      _mm512_mask_storeu_ps(out + k, active, clamped);
-      continue;
-    }
-    // Each neighbour pair is one 64-bit load, read lane by lane: cheaper than gathers
-    // on processors whose gathers are slow. Lanes outside read the first pair instead,
-    // which always exists; inside, the right neighbour and the row below exist.
-    _mm512_store_si512(indices, _mm512_maskz_mov_epi32(inside, index));
-    const __m512 fx = _mm512_sub_ps(X, Xf), fy = _mm512_sub_ps(Y, Yf);
-    __m256 halves[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m512i top = _mm512_castps_si512(loadPairs(base, indices + 8 * h));
-      const __m512i bottom = _mm512_castps_si512(loadPairs(base + lineLength, indices + 8 * h));
-      // Low and high halves of the two pairs.
-      const __m256 topLow = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(top));
-      const __m256 topHigh =
-          _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(top, 32)));
-      const __m256 bottomLow = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(bottom));
-      const __m256 bottomHigh =
-          _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(bottom, 32)));
-      const __m256 p00 = topLow, p11 = bottomHigh;
-      const __m256 p01 = Columns ? bottomLow : topHigh;
-      const __m256 p10 = Columns ? topHigh : bottomLow;
-      const __m256 fxh = halfOf16(fx, h);
-      const __m512d dfx = _mm512_cvtps_pd(fxh), dfy = _mm512_cvtps_pd(halfOf16(fy, h));
-      const __m512d right = _mm512_cvtps_pd(_mm256_mul_ps(fxh, p01));  // float products
-      const __m512d lowerRight = _mm512_cvtps_pd(_mm256_mul_ps(fxh, p11));
-      const __m512d leftWeight = _mm512_sub_pd(one, dfx);
-      const __m512d topValue = _mm512_add_pd(_mm512_mul_pd(leftWeight, _mm512_cvtps_pd(p00)), right);
-      const __m512d bottomValue =
-          _mm512_add_pd(_mm512_mul_pd(leftWeight, _mm512_cvtps_pd(p10)), lowerRight);
-      const __m512d value = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(one, dfy), topValue),
-                                          _mm512_mul_pd(dfy, bottomValue));
-      halves[h] = _mm512_cvtpd_ps(value);
-    }
-    const __m512 bilinearValues = _mm512_castpd_ps(_mm512_insertf64x4(
-        _mm512_castps_pd(_mm512_castps256_ps512(halves[0])), _mm256_castps_pd(halves[1]), 1));
-    _mm512_mask_storeu_ps(out + k, active, _mm512_mask_blend_ps(inside, clamped, bilinearValues));
-  }
-}
-
 }  // namespace
 
 void resampleAffineRowPlain(const SourcePlane& s, const AffineRow& r, float* out) {
@@ -289,22 +244,12 @@ void resampleAffine(const SourcePlane& source, float x, float y, const AffineMat
 }
 
 void resampleAffineRow(const SourcePlane& s, const AffineRow& r, float* out, SimdLevel level) {
+  static const auto rowKernels = REGDESC_LEVEL_KERNELS(resampleAffineRowPlain, resampleRows);
+  static const auto columnKernels = REGDESC_LEVEL_KERNELS(resampleAffineRowPlain, resampleColumns);
   level = std::min(level, processorSimdLevel());
-  if (level >= SimdLevel::avx2 && vectorPathFits(s, r)) {
-    if (level == SimdLevel::avx512 && s.transposed) {
-      resampleRow16<true>(s, r, out);
-      return;
-    }
-    if (level == SimdLevel::avx512) {
-      resampleRow16<false>(s, r, out);
-      return;
-    }
-    if (!s.transposed) {
-      resampleRow8(s, r, out);
-      return;
-    }
-  }
-  resampleAffineRowPlain(s, r, out);
+  if (!vectorPathFits(s, r)) level = SimdLevel::plain;
+  (s.transposed ? columnKernels : rowKernels).at(level)(s, r, out);
 }
 
 }  // namespace regdesc
+#endif  // HWY_ONCE

@@ -101,6 +101,31 @@ TEST(AffineResampling, EveryVectorLevelGivesThePlainLoopsBits) {
   }
 }
 
+// The vector paths end a row with a partial vector: the samples around the row must stay
+// as they were, whatever the count and however the source is stored.
+TEST(AffineResampling, WritesOnlyTheRowsOwnSamples) {
+  constexpr std::size_t guard = 32;  // more than the widest vector
+  constexpr float untouched = -7.25f;
+  const Plane source(90, 70, 5);
+  const ColumnPlane columns(source);
+  for (std::int64_t count = 1; count <= 40; ++count) {
+    const AffineRow row{44.3f, 30.6f, 0.9f, -0.3f, 1.1f, 0.4f, -count / 2, count};
+    for (const SimdLevel level : availableSimdLevels()) {
+      for (const SourcePlane& plane : {source.plane, columns.plane}) {
+        std::vector<float> buffer(static_cast<std::size_t>(count) + 2 * guard, untouched);
+        resampleAffineRow(plane, row, buffer.data() + guard, level);
+        for (std::size_t k = 0; k < buffer.size(); ++k) {
+          const bool inRow = k >= guard && k < guard + static_cast<std::size_t>(count);
+          if (!inRow) {
+            ASSERT_EQ(buffer[k], untouched) << "count " << count << " level " << static_cast<int>(level)
+                                            << " index " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(AffineResampling, RandomRegionsMatchThePlainLoopAtEveryLevel) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> position(-60.0f, 260.0f), element(-3.0f, 3.0f);

@@ -1,4 +1,4 @@
-#include <regdesc/descriptors/simd_kernels.h>
+#include <regdesc/support/simd_kernels.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Kernels written once over Highway's vectors and compiled per instruction set, chosen
 // by the library's vector level: a table, indexed by SimdLevel, of a kernel source's
 // per-target functions. Included in the part of such a source that is compiled once
-// (after Highway's foreach_target), it is the one dispatch of the SIFT sampler and the
-// orientation votes.
+// (after Highway's foreach_target), it is the one dispatch of the vector kernels (SIFT
+// sampler, orientation votes, affine resampling).
 #pragma once
 
 #include <hwy/highway.h>

@@ -1,11 +1,11 @@
-// Operations shared by the Highway kernels of the descriptors (orientation votes, SIFT
-// grid sampler), included by each kernel source inside its per-target compilation.
+// Operations shared by the Highway kernels (orientation votes, SIFT grid sampler, affine
+// resampling), included by each kernel source inside its per-target compilation.
 // The guard toggles with each target, as Highway's own -inl headers do.
-#if defined(REGDESC_DESCRIPTORS_SIMD_KERNEL_OPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef REGDESC_DESCRIPTORS_SIMD_KERNEL_OPS_INL_H_
-#undef REGDESC_DESCRIPTORS_SIMD_KERNEL_OPS_INL_H_
+#if defined(REGDESC_SUPPORT_SIMD_KERNEL_OPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef REGDESC_SUPPORT_SIMD_KERNEL_OPS_INL_H_
+#undef REGDESC_SUPPORT_SIMD_KERNEL_OPS_INL_H_
 #else
-#define REGDESC_DESCRIPTORS_SIMD_KERNEL_OPS_INL_H_
+#define REGDESC_SUPPORT_SIMD_KERNEL_OPS_INL_H_
 #endif
 
 #include <hwy/highway.h>
