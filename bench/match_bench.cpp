@@ -3,7 +3,6 @@
 // loop as a baseline measured in the same run; reading a descriptor file against the
 // feature file reader; formatting the matches.
 #include <benchmark/benchmark.h>
-#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,8 +15,10 @@
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/matching/descriptor_matching.h>
 #include <regdesc/matching/descriptor_set.h>
+#include <regdesc/matching/distance_kernel.h>
 #include <regdesc/matching/match_file.h>
 #include <regdesc/support/general_format.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -38,28 +39,27 @@ DescriptorSet randomSet(std::size_t count, bool bytes, unsigned seed) {
   return descriptorSetFromValues(sift_length, std::move(values));
 }
 
-void matchBench(benchmark::State& state, bool bytes, std::int64_t target) {
+void matchBench(benchmark::State& state, bool bytes, regdesc::SimdLevel level) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   const DescriptorSet set1 = randomSet(count, bytes, bench_seed);
   const DescriptorSet set2 = randomSet(count, bytes, bench_seed + 1);
   MatchOptions options;
   options.threads = 1;
-  if (target != 0) hwy::SetSupportedTargetsForTest(target);
+  options.level = level;
   std::vector<DescriptorMatch> matches;
   std::string message;
   for (auto _ : state) {
     matchDescriptors(set1, set2, options, matches, message);
     benchmark::DoNotOptimize(matches.data());
   }
-  hwy::SetSupportedTargetsForTest(0);
   state.counters["pairs/s"] =
       benchmark::Counter(static_cast<double>(count * count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_MatchBytes(benchmark::State& state) { matchBench(state, true, 0); }
+void BM_MatchBytes(benchmark::State& state) { matchBench(state, true, regdesc::simdLevel()); }
 BENCHMARK(BM_MatchBytes)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-void BM_MatchFloats(benchmark::State& state) { matchBench(state, false, 0); }
+void BM_MatchFloats(benchmark::State& state) { matchBench(state, false, regdesc::simdLevel()); }
 BENCHMARK(BM_MatchFloats)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The baseline: every pair by the plain loop, first and second kept on the way.
@@ -109,16 +109,18 @@ BENCHMARK(BM_PlainLoopBytes)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_PlainLoopFloats(benchmark::State& state) { plainLoop(state, false); }
 BENCHMARK(BM_PlainLoopFloats)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The byte and float search at each instruction set compiled in and run here.
-const bool registered_targets = [] {
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    const std::string name = hwy::TargetName(target);
+// The byte and float search at each vector level the processor runs, named by the
+// instruction set that runs it.
+const bool registered_levels = [] {
+  for (int l = 0; l <= static_cast<int>(regdesc::processorSimdLevel()); ++l) {
+    const auto level = static_cast<regdesc::SimdLevel>(l);
+    const std::string name = regdesc::distanceKernelTarget(level);
     benchmark::RegisterBenchmark(("BM_MatchBytesAt/" + name).c_str(),
-                                 [target](benchmark::State& state) { matchBench(state, true, target); })
+                                 [level](benchmark::State& state) { matchBench(state, true, level); })
         ->Arg(1000)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_MatchFloatsAt/" + name).c_str(),
-                                 [target](benchmark::State& state) { matchBench(state, false, target); })
+                                 [level](benchmark::State& state) { matchBench(state, false, level); })
         ->Arg(1000)
         ->Unit(benchmark::kMillisecond);
   }

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   const std::string writing = stopwatch.elapsed();
   if (timings) {
     std::fprintf(stderr, "%s, %s kernel: reading %s, matching %s, writing %s\n",
-                 sets[0].byteValued && sets[1].byteValued ? "byte" : "float", distanceKernelTarget(),
+                 sets[0].byteValued && sets[1].byteValued ? "byte" : "float", distanceKernelTarget(simdLevel()),
                  reading.c_str(), matching.c_str(), writing.c_str());
   }
   return 0;

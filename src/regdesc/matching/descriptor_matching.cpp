@@ -140,7 +140,7 @@ void searchRows(const Search& search, std::size_t rows, std::size_t columns, std
   if (reverse) result.reverse.assign(reverseIndex.begin(), reverseIndex.begin() + realColumns);
 }
 
-void searchBytes(const DescriptorSet& set1, const DescriptorSet& set2, int threads, bool reverse,
+void searchBytes(const DescriptorSet& set1, const DescriptorSet& set2, int threads, bool reverse, SimdLevel level,
                  Neighbours& result) {
   const std::size_t length = static_cast<std::size_t>(set1.length);
   const std::size_t pairs = (length + 1) / 2;
@@ -187,7 +187,7 @@ void searchBytes(const DescriptorSet& set1, const DescriptorSet& set2, int threa
   search.panelNorms = panelNorms.get();
   search.columns = columns;
   searchRows<std::int32_t>(
-      search, rows, columns, set2.count(), threads, reverse, searchByteNeighbours,
+      search, rows, columns, set2.count(), threads, reverse, byteNeighboursKernel(level),
       [](std::int32_t rank) { return rank < byte_padding_rank; },
       [&](std::size_t row, std::int32_t rank) {
         return static_cast<double>(static_cast<std::int64_t>(queryNorms[row]) + rank);
@@ -195,7 +195,7 @@ void searchBytes(const DescriptorSet& set1, const DescriptorSet& set2, int threa
       result);
 }
 
-void searchFloats(const DescriptorSet& set1, const DescriptorSet& set2, int threads, bool reverse,
+void searchFloats(const DescriptorSet& set1, const DescriptorSet& set2, int threads, bool reverse, SimdLevel level,
                   Neighbours& result) {
   const std::size_t length = static_cast<std::size_t>(set1.length);
   const std::size_t columns = roundUp(set2.count(), panel_column_multiple);
@@ -213,7 +213,7 @@ void searchFloats(const DescriptorSet& set1, const DescriptorSet& set2, int thre
   search.panel = panel.get();
   search.columns = columns;
   searchRows<float>(
-      search, set1.count(), columns, set2.count(), threads, reverse, searchFloatNeighbours,
+      search, set1.count(), columns, set2.count(), threads, reverse, floatNeighboursKernel(level),
       [](float distance) { return distance < std::numeric_limits<float>::infinity(); },
       [](std::size_t, float distance) { return static_cast<double>(distance); }, result);
 }
@@ -282,9 +282,9 @@ bool matchDescriptors(const DescriptorSet& set1, const DescriptorSet& set2, cons
 
   Neighbours neighbours;
   if (bytes) {
-    searchBytes(set1, set2, options.threads, options.mutual, neighbours);
+    searchBytes(set1, set2, options.threads, options.mutual, options.level, neighbours);
   } else {
-    searchFloats(set1, set2, options.threads, options.mutual, neighbours);
+    searchFloats(set1, set2, options.threads, options.mutual, options.level, neighbours);
   }
   const double ratioSquared = options.ratio ? *options.ratio * *options.ratio : 0;
   for (std::size_t i = 0; i < set1.count(); ++i) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <regdesc/matching/descriptor_set.h>
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -45,6 +46,9 @@ struct MatchOptions {
   std::optional<double> maxDistance;
   // Worker threads: 0 every core the process may use, negative values 1.
   int threads = 1;
+  // Vector level of the distance kernels (lowered to the processor's); every level gives
+  // the same matches.
+  SimdLevel level = simdLevel();
 };
 
 struct DescriptorMatch {

@@ -1,16 +1,17 @@
 #include <regdesc/matching/descriptor_matching.h>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <regdesc/matching/distance_kernel.h>
+#include <regdesc/testing/scoped_simd_level.h>
 
 namespace regdesc {
 namespace {
@@ -185,7 +186,7 @@ TEST(MatchDescriptors, DuplicateRowsGiveTheLowerIndexAndAnEqualSecondDistance) {
   EXPECT_EQ(0.0, matches[0].secondDistance);
 }
 
-TEST(MatchDescriptors, EveryInstructionSetGivesTheSameMatches) {
+TEST(MatchDescriptors, EveryVectorLevelGivesTheSameMatches) {
   const RandomSets byteSets = randomSets(45, 70, 128, true, 21);
   const RandomSets floatSets = randomSets(45, 70, 36, false, 22);
   MatchOptions options;
@@ -195,20 +196,17 @@ TEST(MatchDescriptors, EveryInstructionSetGivesTheSameMatches) {
       referenceMatches(byteSets.set1, byteSets.set2, options, true);
   const std::vector<DescriptorMatch> expectedFloats =
       referenceMatches(floatSets.set1, floatSets.set2, options, false);
-  std::vector<std::string> tried;
-  // Every target both compiled in and run by this processor.
-  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    const std::string name = distanceKernelTarget();
+  std::set<std::string> targets;
+  for (const SimdLevel level : test::availableSimdLevels()) {
+    const std::string name = distanceKernelTarget(level);
     SCOPED_TRACE(name);
-    EXPECT_EQ(std::string(hwy::TargetName(target)), name);
-    tried.push_back(name);
+    targets.insert(name);
+    options.level = level;
     expectSameMatches(expectedBytes, match(byteSets.set1, byteSets.set2, options));
     expectSameMatches(expectedFloats, match(floatSets.set1, floatSets.set2, options));
   }
-  hwy::SetSupportedTargetsForTest(0);
-  // At least the one-lane target and one vector target ran.
-  EXPECT_GE(tried.size(), 2u) << testing::PrintToString(tried);
+  // Each level ran kernels of its own instruction set.
+  EXPECT_EQ(test::availableSimdLevels().size(), targets.size()) << testing::PrintToString(targets);
 }
 
 // Hand-made sets on one axis (length 2, the second value 0): set 1 at 0, 10, 20;

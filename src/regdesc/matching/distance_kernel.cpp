@@ -1,10 +1,15 @@
-// Nearest-neighbour search kernels, compiled once per instruction set: this file is
-// included again for every target by Highway's foreach_target.
+// Nearest-neighbour search kernels, written once over Highway's vectors: this file is
+// included again for every target by foreach_target (SSSE3, AVX2 and AVX-512; the
+// levels' targets) and chosen by the caller's vector level.
 #include <regdesc/matching/distance_kernel.h>
 
 #include <algorithm>
 #include <limits>
 
+// The three levels' targets and the baseline: the others would only add build time.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSE4 | HWY_AVX3_DL)
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "regdesc/matching/distance_kernel.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -264,23 +269,28 @@ const char* distanceKernelTargetName() { return hwy::TargetName(HWY_TARGET); }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <regdesc/support/simd_kernels.h>
+
 namespace regdesc {
 
-HWY_EXPORT(searchByteNeighboursTarget);
-HWY_EXPORT(searchFloatNeighboursTarget);
-HWY_EXPORT(distanceKernelTargetName);
-
-void searchByteNeighbours(const ByteSearch& search, std::size_t rowBegin, std::size_t rowEnd,
-                          const LaneNeighbours<std::int32_t>& out) {
-  HWY_DYNAMIC_DISPATCH(searchByteNeighboursTarget)(search, rowBegin, rowEnd, out);
+// The baseline target's kernels (one lane) serve the plain level.
+ByteNeighboursKernel byteNeighboursKernel(SimdLevel level) {
+  static const auto kernels =
+      REGDESC_LEVEL_KERNELS(HWY_STATIC_DISPATCH(searchByteNeighboursTarget), searchByteNeighboursTarget);
+  return kernels.at(std::min(level, processorSimdLevel()));
 }
 
-void searchFloatNeighbours(const FloatSearch& search, std::size_t rowBegin, std::size_t rowEnd,
-                           const LaneNeighbours<float>& out) {
-  HWY_DYNAMIC_DISPATCH(searchFloatNeighboursTarget)(search, rowBegin, rowEnd, out);
+FloatNeighboursKernel floatNeighboursKernel(SimdLevel level) {
+  static const auto kernels =
+      REGDESC_LEVEL_KERNELS(HWY_STATIC_DISPATCH(searchFloatNeighboursTarget), searchFloatNeighboursTarget);
+  return kernels.at(std::min(level, processorSimdLevel()));
 }
 
-const char* distanceKernelTarget() { return HWY_DYNAMIC_DISPATCH(distanceKernelTargetName)(); }
+const char* distanceKernelTarget(SimdLevel level) {
+  static const auto names =
+      REGDESC_LEVEL_KERNELS(HWY_STATIC_DISPATCH(distanceKernelTargetName), distanceKernelTargetName);
+  return names.at(std::min(level, processorSimdLevel()))();
+}
 
 }  // namespace regdesc
 #endif  // HWY_ONCE

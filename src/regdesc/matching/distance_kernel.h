@@ -1,6 +1,5 @@
 // The vector kernels of the exact nearest-neighbour search, written once with Highway
-// and compiled for every instruction set, the widest the processor runs chosen at run
-// time. Set 2 is laid out as a panel: groups of 16 descriptors, value by value, so that
+// and compiled per instruction set, chosen by the library's vector level. Set 2 is laid out as a panel: groups of 16 descriptors, value by value, so that
 // a vector holds one value of several descriptors and each distance is a lane's own
 // sum, never a sum across lanes; every instruction set thus computes every distance
 // with the same operations in the same order. For each query row the kernels keep, per
@@ -11,6 +10,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+
+#include <regdesc/support/simd_level.h>
 
 namespace regdesc {
 
@@ -63,12 +64,17 @@ struct LaneNeighbours {
   std::int32_t* columnIndex = nullptr;
 };
 
-void searchByteNeighbours(const ByteSearch& search, std::size_t rowBegin, std::size_t rowEnd,
-                          const LaneNeighbours<std::int32_t>& out);
-void searchFloatNeighbours(const FloatSearch& search, std::size_t rowBegin, std::size_t rowEnd,
-                           const LaneNeighbours<float>& out);
+using ByteNeighboursKernel = void (*)(const ByteSearch& search, std::size_t rowBegin, std::size_t rowEnd,
+                                      const LaneNeighbours<std::int32_t>& out);
+using FloatNeighboursKernel = void (*)(const FloatSearch& search, std::size_t rowBegin, std::size_t rowEnd,
+                                       const LaneNeighbours<float>& out);
 
-// Name of the instruction set the kernels dispatch to now (e.g. "AVX3", "AVX2").
-const char* distanceKernelTarget();
+// The kernels of a vector level, lowered to the processor's (every level gives the same
+// lanes).
+ByteNeighboursKernel byteNeighboursKernel(SimdLevel level);
+FloatNeighboursKernel floatNeighboursKernel(SimdLevel level);
+
+// Name of the instruction set that runs the kernels of level (e.g. "AVX3", "AVX2").
+const char* distanceKernelTarget(SimdLevel level);
 
 }  // namespace regdesc
