@@ -6,11 +6,13 @@
 // zeros and the non-finite ones.
 #pragma once
 
+#include <regdesc/support/simd_level.h>
+
 namespace regdesc {
 
-// magnitude and orientation may be gx and gy.
+// magnitude and orientation may be gx and gy. Every vector level gives the same bits.
 void gradientMagnitudeAndAngle(const float* gx, const float* gy, float* magnitude,
-                               float* orientation, unsigned count);
+                               float* orientation, unsigned count, SimdLevel level = simdLevel());
 
 // The plain loop, for reference.
 void gradientMagnitudeAndAnglePlain(const float* gx, const float* gy, float* magnitude,

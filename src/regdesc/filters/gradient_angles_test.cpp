@@ -14,17 +14,15 @@
 namespace regdesc {
 namespace {
 
-using test::ScopedSimdLevel;
-
 // Every level gives libm's atan2 rounded to float and the float magnitude, bit for bit.
 void expectPlainBits(const std::vector<float>& gx, const std::vector<float>& gy) {
   const unsigned n = static_cast<unsigned>(gx.size());
   std::vector<float> magnitude(n), orientation(n);
   gradientMagnitudeAndAnglePlain(gx.data(), gy.data(), magnitude.data(), orientation.data(), n);
-  for (int l = 0; l <= static_cast<int>(processorSimdLevel()); ++l) {
-    ScopedSimdLevel cap(static_cast<SimdLevel>(l));
+  for (const SimdLevel level : test::availableSimdLevels()) {
+    const int l = static_cast<int>(level);
     std::vector<float> m(n, -1.0f), o(n, -1.0f);
-    gradientMagnitudeAndAngle(gx.data(), gy.data(), m.data(), o.data(), n);
+    gradientMagnitudeAndAngle(gx.data(), gy.data(), m.data(), o.data(), n, level);
     unsigned differing = 0, first = n;
     for (unsigned i = 0; i < n; ++i) {
       if (std::memcmp(&o[i], &orientation[i], sizeof(float)) != 0 ||
@@ -94,9 +92,12 @@ TEST(GradientAngles, InPlaceAndTails) {
     }
     std::vector<float> m(n), o(n);
     gradientMagnitudeAndAnglePlain(gx.data(), gy.data(), m.data(), o.data(), n);
-    gradientMagnitudeAndAngle(gx.data(), gy.data(), gx.data(), gy.data(), n);
-    EXPECT_EQ(gx, m);  // float equality: the same finite values
-    EXPECT_EQ(gy, o);
+    for (const SimdLevel level : test::availableSimdLevels()) {
+      std::vector<float> x = gx, y = gy;
+      gradientMagnitudeAndAngle(x.data(), y.data(), x.data(), y.data(), n, level);
+      EXPECT_EQ(x, m) << "level " << static_cast<int>(level);  // float equality: the same finite values
+      EXPECT_EQ(y, o) << "level " << static_cast<int>(level);
+    }
   }
 }
 

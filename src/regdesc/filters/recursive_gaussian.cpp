@@ -11,6 +11,7 @@
 
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gaussian_kernels.h>
+#include <regdesc/support/simd_kernels.h>
 #include <regdesc/support/simd_level.h>
 
 namespace regdesc::deriche {
@@ -253,13 +254,8 @@ void filterLinesPlain(const Recursion& f, const float* const* x, float* const* y
 using LineFilter = void (*)(const Recursion&, const float* const*, float* const*, int, int);
 
 LineFilter lineFilter() {
-  switch (simdLevel()) {
-    case SimdLevel::avx512: return filterLines16;
-    case SimdLevel::avx2: return filterLines8;
-    case SimdLevel::sse2: return filterLines4;
-    case SimdLevel::plain: break;
-  }
-  return filterLinesPlain;
+  static const LevelKernels<LineFilter> filters(filterLinesPlain, filterLines4, filterLines8, filterLines16);
+  return filters.at(simdLevel());
 }
 
 // Working memory of the passes, kept per thread so that filtering many small images
@@ -334,11 +330,11 @@ __attribute__((target("avx2"))) void transposeTiles(const float* from, int rows,
     }
 }
 
+using Transposer = void (*)(const float*, int, int, float*, std::size_t);
+
 void transposeInto(const float* from, int rows, int columns, float* to, std::size_t stride) {
-  if (simdLevel() >= SimdLevel::avx2)
-    transposeTiles(from, rows, columns, to, stride);
-  else
-    transposePlain(from, rows, columns, to, stride);
+  static const LevelKernels<Transposer> transposers(transposePlain, transposePlain, transposeTiles, transposeTiles);
+  transposers.at(simdLevel())(from, rows, columns, to, stride);
 }
 
 enum class Lines { columns, rows };

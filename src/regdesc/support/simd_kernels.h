@@ -1,8 +1,9 @@
-// Kernels written once over Highway's vectors and compiled per instruction set, chosen
-// by the library's vector level: a table, indexed by SimdLevel, of a kernel source's
-// per-target functions. Included in the part of such a source that is compiled once
-// (after Highway's foreach_target), it is the one dispatch of the vector kernels (SIFT
-// sampler, orientation votes, affine resampling).
+// The one dispatch of the library's vector kernels: a table, indexed by SimdLevel, of a
+// kernel's functions per instruction set. Kernels written once over Highway's vectors
+// (SIFT sampler, orientation votes, affine resampling, gradient directions, distance
+// search) fill it from their per-target functions with REGDESC_LEVEL_KERNELS, in the
+// part of their source compiled once (after foreach_target); kernels written over lane
+// vectors with target attributes (the recursive Gaussian) fill it directly.
 #pragma once
 
 #include <hwy/highway.h>
