@@ -46,6 +46,24 @@ TEST(DetectMserRegions, BrightDiscIsOneRegionWithTheDiscsMoments) {
   EXPECT_EQ(disc.seed, static_cast<std::uint32_t>((cy - radius) * picture.width + cx));
 }
 
+// Blobs at the ends of the grey range have no region delta levels before their own
+// threshold: the lower threshold stops at the blob itself, which stays perfectly
+// stable instead of counting as grown from nothing.
+TEST(DetectMserRegions, BlobsAtTheEndsOfTheGreyRangeAreStable) {
+  GreyPicture picture(80, 40, 128);
+  picture.fillDisc(20, 20, 8, 0);
+  picture.fillDisc(60, 20, 8, 255);
+  MserOptions options;
+  options.maxVariation = 0;
+  const std::vector<MserRegion> regions = detect(picture, options);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_TRUE(regions[0].bright);
+  EXPECT_EQ(regions[0].level, 255);
+  EXPECT_FALSE(regions[1].bright);
+  EXPECT_EQ(regions[1].level, 0);
+  for (const MserRegion& region : regions) EXPECT_EQ(region.variation, 0.0f);
+}
+
 struct NestedCase {
   const char* name;
   int delta;
