@@ -24,20 +24,24 @@ struct StableNode {
 
 // Variations of the nodes of a component tree, computed on demand and kept.
 //
-// The variation of node k (level l, area A) is (A+ - A-) / A: A+ is the area of the
-// region holding it at threshold l + delta (its last ancestor of level <= l + delta),
-// A- the area of the region it grows from at threshold l - delta, found along its main
-// path: down through the largest child to the first node of level <= l - delta.
-// Where the path ends in a leaf above l - delta, the leaf's area is A-: no region of
-// the path exists below the leaf's level, so the lower threshold stops at the
-// region's extreme grey level rather than finding nothing (a flat blob, or one at the
-// end of the grey range, keeps variation 0 instead of 1). Levels rise strictly along
-// a path, so each walk takes at most delta steps. Kept in float: candidates are
-// compared in float.
+// Node k (area A) is the region at every threshold t from its level up to its
+// parent's, exclusive. Its variation at t is (A+ - A-) / A: A+ is the area of the
+// region holding it at t + delta (its last ancestor of level <= t + delta), A- that of
+// the region it grows from at t - delta, found along its main path: down through the
+// largest child to the first node of level <= t - delta. Where the path ends in a leaf
+// above t - delta, the leaf's area is A-: no region of the path exists below the
+// leaf's level, so the lower threshold stops at the region's extreme grey level
+// rather than finding nothing (a flat blob, or one at the end of the grey range,
+// keeps variation 0 instead of 1). The node's variation is its smallest over its
+// thresholds: the region is as stable as it is at its best threshold. Levels rise
+// strictly along a path, so each walk takes at most delta steps. Kept in float:
+// candidates are compared in float.
 class NodeVariations {
  public:
   NodeVariations(const std::vector<ComponentNode>& nodes, int delta)
-      : nodes_(nodes), delta_(delta), largestChild_(nodes.size(), no_tree_node),
+      : nodes_(nodes),
+        delta_(delta),
+        largestChild_(nodes.size(), no_tree_node),
         variation_(nodes.size(), not_computed) {
     // Children come before their parents; on equal areas the first child stays.
     for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
@@ -59,7 +63,8 @@ class NodeVariations {
     std::uint32_t path[max_mser_delta + 1];
     int depth = 0;
     path[0] = k;
-    while (largestChild_[path[depth]] != no_tree_node && nodes_[path[depth]].level > level - delta_) {
+    while (largestChild_[path[depth]] != no_tree_node &&
+           nodes_[path[depth]].level > level - delta_) {
       path[depth + 1] = largestChild_[path[depth]];
       ++depth;
     }
