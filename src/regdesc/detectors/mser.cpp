@@ -17,33 +17,94 @@ namespace {
 constexpr int max_grey_level = 255;
 constexpr float no_variation = std::numeric_limits<float>::infinity();
 
-// Variation of a node at threshold `level` (at or above its own, below its parent's):
-// (A' - A) / A, with A its area and A' the area of the last ancestor whose level is at
-// most level + delta. Levels rise strictly towards the root, so the walk takes at most
-// delta steps. Kept in float: candidates are compared in float.
-float variationAt(const std::vector<ComponentNode>& nodes, std::uint32_t k, int level, int delta) {
-  const int limit = level + delta;
-  std::uint32_t a = k;
-  while (nodes[a].parent != no_tree_node && nodes[nodes[a].parent].level <= limit) {
-    a = nodes[a].parent;
-  }
-  return static_cast<float>(static_cast<double>(nodes[a].area - nodes[k].area) / nodes[k].area);
-}
-
 struct StableNode {
   std::uint32_t node;
   float variation;
 };
 
+// Variations of the nodes of a component tree, computed on demand and kept.
+//
+// Node k (area A) is the region at every threshold t from its level up to its
+// parent's, exclusive. Its variation at t is (A+ - A-) / A: A+ is the area of the
+// region holding it at t + delta (its last ancestor of level <= t + delta), A- that of
+// the region it grows from at t - delta, found along its main path: down through the
+// largest child to the first node of level <= t - delta. Where the path ends in a leaf
+// above t - delta, the leaf's area is A-: no region of the path exists below the
+// leaf's level, so the lower threshold stops at the region's extreme grey level
+// rather than finding nothing (a flat blob, or one at the end of the grey range,
+// keeps variation 0 instead of 1). The node's variation is its smallest over its
+// thresholds: the region is as stable as it is at its best threshold. Levels rise
+// strictly along a path, so each walk takes at most delta steps. Kept in float:
+// candidates are compared in float.
+class NodeVariations {
+ public:
+  NodeVariations(const std::vector<ComponentNode>& nodes, int delta)
+      : nodes_(nodes),
+        delta_(delta),
+        largestChild_(nodes.size(), no_tree_node),
+        variation_(nodes.size(), not_computed) {
+    // Children come before their parents; on equal areas the first child stays.
+    for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
+      std::uint32_t& largest = largestChild_[nodes[k].parent];
+      if (largest == no_tree_node || nodes[largest].area < nodes[k].area) {
+        largest = static_cast<std::uint32_t>(k);
+      }
+    }
+  }
+
+  std::uint32_t largestChild(std::uint32_t k) const { return largestChild_[k]; }
+
+  float operator()(std::uint32_t k) {
+    float& v = variation_[k];
+    if (v != not_computed) return v;
+    const int level = nodes_[k].level;
+    // The main path down to the region at level - delta (or the leaf): at most delta
+    // steps, levels falling strictly.
+    std::uint32_t path[max_mser_delta + 1];
+    int depth = 0;
+    path[0] = k;
+    while (largestChild_[path[depth]] != no_tree_node &&
+           nodes_[path[depth]].level > level - delta_) {
+      path[depth + 1] = largestChild_[path[depth]];
+      ++depth;
+    }
+    // Thresholds t over the node's span; from t = level + delta on, the lower region is
+    // the node itself and the upper one only grows, so later thresholds cannot do better.
+    const std::uint32_t parent = nodes_[k].parent;
+    const int last = std::min(parent == no_tree_node ? level : nodes_[parent].level - 1,
+                              level + delta_);
+    std::uint32_t upper = k;
+    int lowerIndex = depth;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int t = level; t <= last; ++t) {
+      while (nodes_[upper].parent != no_tree_node &&
+             nodes_[nodes_[upper].parent].level <= t + delta_) {
+        upper = nodes_[upper].parent;
+      }
+      // The region at t - delta: the shallowest node of the path at or below it, the
+      // path's end when none is.
+      while (lowerIndex > 0 && nodes_[path[lowerIndex - 1]].level <= t - delta_) --lowerIndex;
+      const std::uint32_t lower = path[lowerIndex];
+      lowest = std::min(lowest, static_cast<double>(nodes_[upper].area - nodes_[lower].area));
+    }
+    v = static_cast<float>(lowest / nodes_[k].area);
+    return v;
+  }
+
+ private:
+  static constexpr float not_computed = -1;
+  const std::vector<ComponentNode>& nodes_;
+  int delta_;
+  std::vector<std::uint32_t> largestChild_;
+  std::vector<float> variation_;
+};
+
 // The nodes kept for one polarity, in output order.
 //
-// Along a path from a leaf to the root, the variation is a function of the threshold.
-// Over the levels where a node is the region (its own level up to its parent's), the
-// variation can only grow, so its lowest value is at the node's own level: the node's
-// variation v. The node is a local minimum of that function on every path through it
-// when v is below the variation of each child at the child's last level (a leaf has no
-// threshold before its own) and, when the node spans a single level, not above its
-// parent's variation.
+// A node is a candidate when its variation is a local minimum along its main path: not
+// above that of its largest child (the region it grows from) nor its parent's (the
+// whole image, having no variation, is no bound). Equal variations along a chain of
+// nested regions keep them all for the diversity rule to choose from.
 std::vector<StableNode> selectStableNodes(const ComponentTree& tree, const MserOptions& options,
                                           double minPixels, double maxPixels) {
   const std::vector<ComponentNode>& nodes = tree.nodes;
@@ -53,44 +114,20 @@ std::vector<StableNode> selectStableNodes(const ComponentTree& tree, const MserO
     const double area = nodes[k].area;
     return k != root && area >= minPixels && area <= maxPixels;
   };
-  // Variations are needed where a region can be: at the nodes within the area bounds
-  // (at their own level) and at their children (at the children's last level). One
-  // walk serves both, the second limit being the higher.
+  NodeVariations variationOf(nodes, options.delta);
   std::vector<float> variation(count, no_variation);
-  std::vector<float> lowestChildEnd(count, no_variation);
-  for (std::size_t k = 0; k < root; ++k) {
-    const std::uint32_t p = nodes[k].parent;
-    const bool candidate = inAreaRange(k);
-    const bool childOfCandidate = inAreaRange(p);
-    if (!candidate && !childOfCandidate) continue;
-    const double area = nodes[k].area;
-    std::uint32_t a = static_cast<std::uint32_t>(k);
-    auto climb = [&](int limit) {
-      while (nodes[a].parent != no_tree_node && nodes[nodes[a].parent].level <= limit) {
-        a = nodes[a].parent;
-      }
-      return static_cast<float>((nodes[a].area - area) / area);
-    };
-    if (candidate) variation[k] = climb(nodes[k].level + options.delta);
-    if (childOfCandidate) {
-      lowestChildEnd[p] = std::min(lowestChildEnd[p], climb(nodes[p].level - 1 + options.delta));
-    }
-  }
-
   std::vector<std::uint8_t> kept(count, 0);
   for (std::size_t k = 0; k < root; ++k) {
     if (!inAreaRange(k)) continue;
+    const auto node = static_cast<std::uint32_t>(k);
+    const float v = variationOf(node);
+    variation[k] = v;
+    if (v > options.maxVariation) continue;
+    const std::uint32_t child = variationOf.largestChild(node);
+    if (child != no_tree_node && v > variationOf(child)) continue;
     const std::uint32_t p = nodes[k].parent;
-    // Against the parent only when the node lasts one level; the whole image has no
-    // variation to compare with.
-    bool belowParent = true;
-    if (nodes[p].level == nodes[k].level + 1 && p != root) {
-      const float parentVariation =
-          inAreaRange(p) ? variation[p] : variationAt(nodes, p, nodes[p].level, options.delta);
-      belowParent = variation[k] <= parentVariation;
-    }
-    kept[k] =
-        variation[k] < lowestChildEnd[k] && belowParent && variation[k] <= options.maxVariation;
+    if (p != root && v > variationOf(p)) continue;
+    kept[k] = 1;
   }
 
   keepDiverseMserNodes(nodes, variation, options.minDiversity, kept);

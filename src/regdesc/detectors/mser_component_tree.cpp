@@ -31,6 +31,9 @@ constexpr int max_open_components = level_count + 1;
 // Framed pixel count from which the flood fetches rows ahead (levels and visited bits
 // no longer fit the second-level cache).
 constexpr std::size_t prefetch_min_pixels = std::size_t{1} << 21;
+// Framed pixel count below which the visited flags are bytes: a megabyte at most, half
+// the second-level cache, next to the levels and the queue.
+constexpr std::size_t visited_bytes_max_pixels = std::size_t{1} << 20;
 
 // An array of n values, not initialised. A large one sits in a block that the kernel
 // may back with large pages: the flood reads a pixel's upper and lower neighbours, a
@@ -68,6 +71,19 @@ class VisitedBits {
 
  private:
   std::vector<std::uint64_t> words_;
+};
+
+// One byte per pixel, cleared: a test is a single load, cheaper than a bit's shift
+// and mask while the bytes still fit the second-level cache.
+class VisitedBytes {
+ public:
+  explicit VisitedBytes(std::size_t n) : bytes_(n, 0) {}
+  bool test(std::size_t i) const { return bytes_[i] != 0; }
+  void set(std::size_t i) { bytes_[i] = 1; }
+  void prefetch(std::size_t i) const { __builtin_prefetch(bytes_.data() + i); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 // Pixels waiting on the visited set's boundary, one stack per grey level in one block:
@@ -118,10 +134,23 @@ class BoundaryQueue {
 
 // A component still growing: its pixel sums, and the closed nodes that become children
 // of the node it closes next (a list threaded through their parent fields).
-struct OpenComponent {
+struct PixelSums {
   std::uint64_t sumX = 0, sumY = 0, sumXX = 0, sumXY = 0, sumYY = 0;
   std::uint32_t area = 0;
   std::uint32_t seed = 0xFFFFFFFFu;  // smallest framed pixel index
+
+  void add(const PixelSums& other) {
+    area += other.area;
+    sumX += other.sumX;
+    sumY += other.sumY;
+    sumXX += other.sumXX;
+    sumXY += other.sumXY;
+    sumYY += other.sumYY;
+    seed = std::min(seed, other.seed);
+  }
+};
+
+struct OpenComponent : PixelSums {
   int level = sentinel_level;
   std::uint32_t pending = no_tree_node;
 };
@@ -154,7 +183,7 @@ class TreeBuilder {
         maxMomentArea_(maxMomentArea),
         tree_(tree) {}
 
-  void add(OpenComponent& c, std::uint32_t pixel) const {
+  void add(PixelSums& c, std::uint32_t pixel) const {
     const std::uint32_t row = rows_(pixel);
     const std::uint64_t y = row - 1;
     const std::uint64_t x = pixel - row * framedWidth_ - 1;
@@ -206,13 +235,7 @@ class TreeBuilder {
         upper.level = newLevel;
         return;
       }
-      lower.area += upper.area;
-      lower.sumX += upper.sumX;
-      lower.sumY += upper.sumY;
-      lower.sumXX += upper.sumXX;
-      lower.sumXY += upper.sumXY;
-      lower.sumYY += upper.sumYY;
-      lower.seed = std::min(lower.seed, upper.seed);
+      lower.add(upper);
       tree_.nodes[upper.pending].parent = lower.pending;
       lower.pending = upper.pending;
       --top;
@@ -231,8 +254,8 @@ class TreeBuilder {
 // The flood itself, from the top left pixel. With prefetchRows, a pixel put on the
 // boundary has its rows above and below fetched ahead: worth it once the image
 // outgrows the cache, pure overhead before.
-template <bool prefetchRows>
-void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& visited,
+template <bool prefetchRows, class Visited>
+void flood(const std::uint8_t* framed, std::uint32_t framedWidth, Visited& visited,
            BoundaryQueue& queue, TreeBuilder& builder) {
   const std::int32_t offsets[neighbour_count] = {1, static_cast<std::int32_t>(framedWidth), -1,
                                                  -static_cast<std::int32_t>(framedWidth)};
@@ -244,6 +267,13 @@ void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& v
   int currentLevel = framed[current];
   visited.set(current);
   stack[++top].level = currentLevel;
+  // The sums of the pixels added to the top component since it last changed: kept out
+  // of the stack, in registers, and moved into it before the top changes or is read.
+  PixelSums added;
+  auto settle = [&]() __attribute__((always_inline)) {
+    stack[top].add(added);
+    added = PixelSums();
+  };
 
   // Looks at neighbour k of the current pixel if not yet seen: one at or above the
   // current level joins the boundary; at a lower one the flood steps down at once,
@@ -268,6 +298,7 @@ void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& v
     current = neighbour;
     currentLevel = neighbourLevel;
     edge = 0;
+    settle();
     stack[++top] = OpenComponent();
     stack[top].level = currentLevel;
     return true;
@@ -293,7 +324,7 @@ void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& v
           down = explore(3);
       }
     } while (down);
-    builder.add(stack[top], current);
+    builder.add(added, current);
 
     std::uint32_t entry;
     int level;
@@ -301,12 +332,28 @@ void flood(const std::uint8_t* framed, std::uint32_t framedWidth, VisitedBits& v
     current = entry >> edge_bits;
     edge = entry & edge_mask;
     if (level != currentLevel) {
+      settle();
       builder.rise(stack, top, level);
       currentLevel = level;
     }
   }
   // The last open component is the whole image.
+  settle();
   builder.close(stack[top]);
+}
+
+// Frame pixels count as visited, which spares the flood every bounds check.
+template <class Visited>
+void markFrameVisited(Visited& visited, unsigned framedWidth, unsigned height) {
+  const std::size_t framedSize = static_cast<std::size_t>(framedWidth) * (height + 2);
+  for (std::size_t i = 0; i < framedWidth; ++i) {
+    visited.set(i);
+    visited.set(framedSize - 1 - i);
+  }
+  for (unsigned r = 1; r <= height; ++r) {
+    visited.set(static_cast<std::size_t>(r) * framedWidth);
+    visited.set(static_cast<std::size_t>(r) * framedWidth + framedWidth - 1);
+  }
 }
 
 }  // namespace
@@ -319,23 +366,13 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   const unsigned framedWidth = width + 2;
   const std::size_t framedSize = static_cast<std::size_t>(framedWidth) * (height + 2);
 
-  // Levels in a one-pixel frame, and one visited bit per pixel: the bits of a few rows
-  // stay in cache while the flood wanders, the levels are read once per pixel. Frame
-  // pixels count as visited, which spares every bounds check.
+  // Levels in a one-pixel frame, read once per pixel.
   PixelArray<std::uint8_t> framed(framedSize);
-  VisitedBits visited(framedSize);
-  for (std::size_t i = 0; i < framedWidth; ++i) {
-    visited.set(i);
-    visited.set(framedSize - 1 - i);
-  }
   std::uint32_t histogram[level_count] = {};
   const std::uint8_t flip = invert ? 0xFF : 0x00;
   for (unsigned r = 0; r < height; ++r) {
     const std::uint8_t* source = levels + static_cast<std::size_t>(r) * width;
-    const std::size_t rowStart = static_cast<std::size_t>(r + 1) * framedWidth;
-    std::uint8_t* row = framed.data() + rowStart;
-    visited.set(rowStart);
-    visited.set(rowStart + width + 1);
+    std::uint8_t* row = framed.data() + static_cast<std::size_t>(r + 1) * framedWidth;
     for (unsigned c = 0; c < width; ++c) {
       const std::uint8_t level = source[c] ^ flip;
       row[c + 1] = level;
@@ -346,10 +383,20 @@ void buildComponentTree(const std::uint8_t* levels, unsigned width, unsigned hei
   BoundaryQueue queue(histogram, static_cast<std::size_t>(width) * height);
   TreeBuilder builder(framedWidth, minMomentArea, maxMomentArea, tree);
   tree.nodes.reserve(static_cast<std::size_t>(width) * height / 4 + 1);
-  if (framedSize >= prefetch_min_pixels) {
-    flood<true>(framed.data(), framedWidth, visited, queue, builder);
-  } else {
+  // A visited flag per pixel: bytes for a small image, bits once it outgrows the
+  // cache (the bits of a few rows stay in it while the flood wanders).
+  if (framedSize < visited_bytes_max_pixels) {
+    VisitedBytes visited(framedSize);
+    markFrameVisited(visited, framedWidth, height);
     flood<false>(framed.data(), framedWidth, visited, queue, builder);
+  } else {
+    VisitedBits visited(framedSize);
+    markFrameVisited(visited, framedWidth, height);
+    if (framedSize >= prefetch_min_pixels) {
+      flood<true>(framed.data(), framedWidth, visited, queue, builder);
+    } else {
+      flood<false>(framed.data(), framedWidth, visited, queue, builder);
+    }
   }
 }
 

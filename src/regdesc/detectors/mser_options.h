@@ -11,10 +11,10 @@ namespace regdesc {
 
 // Defaults, chosen for photographs from 0.3 to 12 megapixels.
 constexpr int default_mser_delta = 5;           // grey levels
-constexpr double default_mser_min_area = 60;    // pixels
+constexpr double default_mser_min_area = 80;    // pixels
 constexpr double default_mser_max_area = 0.25;  // a quarter of the image
-constexpr float default_mser_max_variation = 0.25f;
-constexpr float default_mser_min_diversity = 0.2f;
+constexpr float default_mser_max_variation = 0.5f;
+constexpr float default_mser_min_diversity = 0.3f;
 // The written ellipse is the region's moment ellipse (the ellipse of uniform density
 // with the region's second moments: semi-axes twice the standard deviations) times this.
 constexpr float default_mser_radius = 1.0f;
@@ -23,14 +23,14 @@ constexpr float default_mser_radius = 1.0f;
 constexpr int max_mser_delta = 255;
 
 struct MserOptions {
-  // Stability step: a region's variation compares it with the largest region that
-  // holds it at a threshold delta grey levels further.
+  // Stability step: a region's variation compares the regions delta grey levels
+  // before and after its threshold.
   int delta = default_mser_delta;
   // Area bounds. A value in [0, 1] is a fraction of the image's pixels, a value above 1
   // a number of pixels: 0.01 is 1 % of the image, 60 is 60 pixels, 1 the whole image.
   double minArea = default_mser_min_area;
   double maxArea = default_mser_max_area;
-  // Largest variation (growth of the area over delta levels, relative to the area) kept.
+  // Largest variation (area change over 2 delta levels, relative to the area) kept.
   float maxVariation = default_mser_max_variation;
   // Of two nested regions whose areas differ by less than this fraction of the larger
   // one, only the more stable is kept. In [0, 1).

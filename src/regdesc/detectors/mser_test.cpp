@@ -3,8 +3,10 @@
 #include <regdesc/detectors/mser_test_util.h>
 #include <regdesc/image/image_content.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 
 namespace regdesc {
@@ -44,6 +46,24 @@ TEST(DetectMserRegions, BrightDiscIsOneRegionWithTheDiscsMoments) {
   EXPECT_EQ(disc.seed, static_cast<std::uint32_t>((cy - radius) * picture.width + cx));
 }
 
+// Blobs at the ends of the grey range have no region delta levels before their own
+// threshold: the lower threshold stops at the blob itself, which stays perfectly
+// stable instead of counting as grown from nothing.
+TEST(DetectMserRegions, BlobsAtTheEndsOfTheGreyRangeAreStable) {
+  GreyPicture picture(80, 40, 128);
+  picture.fillDisc(20, 20, 8, 0);
+  picture.fillDisc(60, 20, 8, 255);
+  MserOptions options;
+  options.maxVariation = 0;
+  const std::vector<MserRegion> regions = detect(picture, options);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_TRUE(regions[0].bright);
+  EXPECT_EQ(regions[0].level, 255);
+  EXPECT_FALSE(regions[1].bright);
+  EXPECT_EQ(regions[1].level, 0);
+  for (const MserRegion& region : regions) EXPECT_EQ(region.variation, 0.0f);
+}
+
 struct NestedCase {
   const char* name;
   int delta;
@@ -52,9 +72,12 @@ struct NestedCase {
   std::vector<int> levels;  // of the regions found, in output order
 };
 
-// Squares of 10 x 10 (level 180) in 30 x 30 (120) in 40 x 40 (60) on 100 x 100 (0).
-// With delta 70 the variations are 800/100 = 8, 700/900 = 0.78 and 8400/1600 = 5.25,
-// each a local minimum of the variation over the thresholds: the variation bound decides.
+// Squares of 10 x 10 (level 180) in 30 x 30 (120) in 40 x 40 (60) on 100 x 100 (0):
+// plateaus of 60 grey levels. A region's variation is the smallest change from delta
+// levels before a threshold of its span to delta levels after it: 0 for every square
+// while a plateau is wider than 2 delta. With delta 70 they are 800/100 = 8 (the
+// innermost, whose path ends in itself), 1500/900 = 1.67 and 9100/1600 = 5.69: the
+// middle square is the local minimum and the variation bound decides.
 TEST(DetectMserRegions, NestedSquaresGiveTheStableOnesForDelta) {
   GreyPicture picture(100, 100, 0);
   picture.fillRectangle(30, 30, 70, 70, 60);
@@ -62,14 +85,15 @@ TEST(DetectMserRegions, NestedSquaresGiveTheStableOnesForDelta) {
   picture.fillRectangle(45, 45, 55, 55, 180);
   const NestedCase cases[] = {
       {"small_delta_all", 5, 0.25f, 0.2f, {180, 120, 60}},
-      {"delta_70_middle", 70, 1.0f, 0.2f, {120}},
-      {"delta_70_too_variable", 70, 0.5f, 0.2f, {}},
+      {"delta_70_middle", 70, 2.0f, 0.2f, {120}},
+      {"delta_70_too_variable", 70, 1.5f, 0.2f, {}},
       // 900 is within 50 % of 1600: equal variations, the larger square stays.
       {"diversity_keeps_ancestor", 5, 0.25f, 0.5f, {180, 60}},
-      {"delta_59_still_all", 59, 0.25f, 0.2f, {180, 120, 60}},
-      // Variations 8, 0.78 and 5.25, but the largest square's is above the 0.78 that the
-      // middle one still has at level 59.
-      {"delta_60_joins_levels", 60, 10.0f, 0.0f, {180, 120}},
+      {"delta_29_still_all", 29, 0.25f, 0.2f, {180, 120, 60}},
+      // The middle plateau is no longer wider than 2 delta: the middle square changes
+      // by 700/900 = 0.78 at best, above the innermost's 0, while the largest one's
+      // 700/1600 = 0.44 is below it.
+      {"delta_30_drops_middle", 30, 10.0f, 0.0f, {180, 60}},
   };
   for (const NestedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,8 +183,40 @@ TEST(DetectMserRegions, OrderIsThresholdThenSeed) {
   EXPECT_EQ(regions[3].level, 100);
 }
 
+// Areas of the 4-connected components of the pixels (raster indices of a width-wide
+// image) whose level lies beyond `threshold`: >= for bright regions, <= for dark ones.
+std::vector<std::uint32_t> componentAreasBeyond(const std::vector<std::uint8_t>& levels,
+                                                unsigned width,
+                                                const std::vector<std::uint32_t>& pixels,
+                                                bool bright, int threshold) {
+  std::set<std::uint32_t> open;
+  for (const std::uint32_t p : pixels) {
+    if (bright ? levels[p] >= threshold : levels[p] <= threshold) open.insert(p);
+  }
+  std::vector<std::uint32_t> areas;
+  while (!open.empty()) {
+    std::vector<std::uint32_t> queue = {*open.begin()};
+    open.erase(open.begin());
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const std::uint32_t p = queue[next];
+      const std::uint32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
+      const bool valid[4] = {p % width > 0, p % width + 1 < width, p >= width, true};
+      for (int i = 0; i < 4; ++i) {
+        const auto found = open.find(neighbours[i]);
+        if (valid[i] && found != open.end()) {
+          queue.push_back(*found);
+          open.erase(found);
+        }
+      }
+    }
+    areas.push_back(static_cast<std::uint32_t>(queue.size()));
+  }
+  return areas;
+}
+
 // On a photograph, every region is checked against a plain search from its seed: its
-// pixels, area, moments and variation (the component delta levels further).
+// pixels, area, moments and variation (the components delta levels before and after
+// a threshold of its span).
 TEST(DetectMserRegions, RegionsOfAPhotographMatchAPlainSearch) {
   const ImageContent image(REGDESC_SOURCE_DIR "/examples/camera.png");
   ASSERT_EQ(image.bufferType, BUF_UCHAR);
@@ -195,13 +251,38 @@ TEST(DetectMserRegions, RegionsOfAPhotographMatchAPlainSearch) {
     EXPECT_NEAR(region.xx, xx / region.area, 1e-7);
     EXPECT_NEAR(region.xy, xy / region.area, 1e-7);
     EXPECT_NEAR(region.yy, yy / region.area, 1e-7);
-    // One level further the region must grow (it is the component at its own level).
-    MserRegion wider = region;
-    wider.level = region.bright ? std::max(region.level - options.delta, 0)
-                                : std::min(region.level + options.delta, 255);
-    mserRegionPixels(levels.data(), image.width, image.height, wider, pixels);
-    EXPECT_EQ(region.variation,
-              static_cast<float>(static_cast<double>(pixels.size() - region.area) / region.area));
+    // At some threshold t of the region's span (t from its own level on, while the
+    // region stays the same, at most delta levels), the variation is the growth from
+    // one of the components of its pixels beyond t - delta to the region holding it at
+    // t + delta; where no pixel lies beyond t - delta, the path ended in a smaller
+    // region of its own, and only the bound by the wider region is checked.
+    const std::vector<std::uint32_t> own = pixels;
+    const int step = region.bright ? -1 : 1;  // towards the wider regions
+    bool matched = false, pathEnded = false;
+    for (int i = 0; i <= options.delta; ++i) {
+      const int t = region.level + step * i;
+      if (t < 0 || t > 255) break;
+      MserRegion same = region;
+      same.level = t;
+      mserRegionPixels(levels.data(), image.width, image.height, same, pixels);
+      if (pixels.size() != region.area) break;
+      MserRegion wider = region;
+      wider.level = std::clamp(t + step * options.delta, 0, 255);
+      mserRegionPixels(levels.data(), image.width, image.height, wider, pixels);
+      const std::size_t widerArea = pixels.size();
+      const std::vector<std::uint32_t> inner = componentAreasBeyond(
+          levels, image.width, own, region.bright, t - step * options.delta);
+      if (inner.empty()) {
+        pathEnded = true;
+        EXPECT_LT(region.variation,
+                  static_cast<float>(static_cast<double>(widerArea) / region.area));
+      }
+      for (const std::uint32_t a : inner) {
+        matched |= region.variation ==
+                   static_cast<float>(static_cast<double>(widerArea - a) / region.area);
+      }
+    }
+    EXPECT_TRUE(matched || pathEnded);
   }
   EXPECT_GT(bright, 0);
   EXPECT_LT(bright, static_cast<int>(regions.size()));
