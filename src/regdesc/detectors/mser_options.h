@@ -11,7 +11,7 @@ namespace regdesc {
 
 // Defaults, chosen for photographs from 0.3 to 12 megapixels.
 constexpr int default_mser_delta = 5;           // grey levels
-constexpr double default_mser_min_area = 80;    // pixels
+constexpr double default_mser_min_area = 60;    // pixels
 constexpr double default_mser_max_area = 0.25;  // a quarter of the image
 constexpr float default_mser_max_variation = 0.5f;
 constexpr float default_mser_min_diversity = 0.3f;
