@@ -18,8 +18,12 @@ constexpr double patch_spacing = 3.0 / patch_half;
 // differences), in characteristic scales. A differentiation scale well below the
 // window keeps the gradients of the structure the window integrates: 0.4 found more
 // regions again than 0.75 under rotation, zoom and perspective alike (by 2 to 6
-// points of repeatability on the example photographs, with more regions kept).
-constexpr double integration_scale = 1.0;
+// points of repeatability on the example photographs, with more regions kept). A
+// window a little wider than the characteristic scale repeated about a point more
+// regions than 1.0 under rotation, zoom and perspective alike, with the same count
+// and cost (1.2, 1.4 and 1.5 repeated fewer than 1.3); the patch still reaches 2.3
+// standard deviations of the window.
+constexpr double integration_scale = 1.3;
 constexpr double differentiation_scale = 0.4;
 // The residual blur of the patch reaches this many standard deviations.
 constexpr double blur_reach = 3.0;
