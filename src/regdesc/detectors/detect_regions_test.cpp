@@ -101,8 +101,10 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
   }
 }
 
-// Blobs finer than the base blur of the scale space (1.6 pixels) are found at their
-// scale only on the enlarged image; larger blobs are found the same with or without it.
+// Blobs somewhat finer than the base blur of the scale space (1.6 pixels) are found at
+// their scale with or without the enlarged image (their scale extrapolated below the
+// finest level); much finer ones (below 0.8 pixels) only on the enlarged image; larger
+// blobs are found the same with or without it.
 TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
   struct Case {
     double sigma;
@@ -110,7 +112,8 @@ TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
     bool foundAtScale;
   };
   const Case cases[] = {
-      {1.2, false, false}, {1.2, true, true}, {6.0, false, true}, {6.0, true, true}};
+      {0.6, false, false}, {0.6, true, true}, {1.2, false, true},
+      {1.2, true, true},   {6.0, false, true}, {6.0, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("sigma " + std::to_string(c.sigma) + (c.upsample ? " upsampled" : ""));
     ImageContent image;

@@ -28,6 +28,13 @@ constexpr double move_offset = 0.6;
 // A difference-of-Gaussians candidate is refined only if it reaches this part of the
 // threshold (its refined value may be larger).
 constexpr float dog_prefilter = 0.8f;
+// A det-Hessian peak below the finest detection level (a blob finer than the scale
+// space's first level) is kept at that level, ranked by this part of its response: its
+// response there is lower than its peak and its scale is extrapolated.
+constexpr float below_range_rank_factor = 0.5f;
+// The smallest characteristic scale extrapolated below the scale space, in samples of
+// the finest octave: not much finer than the image's own blur.
+constexpr double min_below_range_sigma = 0.8;
 
 using Maps = std::vector<ScalePlane>;
 
@@ -135,6 +142,32 @@ bool laplacianScale(const ScaleOctave& octave, int x, int y, const int* choices,
   return found;
 }
 
+// Characteristic scale of a Hessian point at the finest detection level whose
+// |Laplacian| falls from level 0 through levels 1 and 2: the blob is finer than level 0.
+// Its scale r follows from the ratio of the normalised Laplacians of levels 0 and 1 under
+// a Gaussian blob (L(t) ~ t^2 / (r^2 + t^2)^2), within [min_below_range_sigma, level 1].
+// Writes the fractional level and the sign as laplacianScale; false when the Laplacian
+// does not fall that way.
+bool laplacianScaleBelowRange(const ScaleOctave& octave, int x, int y, float& level, int& sign) {
+  double v[3];
+  for (int j = 0; j < 3; ++j)
+    v[j] = normalisedLaplacian(octave.levels[j], levelSigma(j), x, y);
+  const int s = v[1] < 0 ? 1 : -1;
+  const double a = -s * v[0], b = -s * v[1], c = -s * v[2];
+  if (!(a > b && b > c && b > 0)) return false;
+  const double t0 = static_cast<double>(levelSigma(0)) * levelSigma(0);
+  const double t1 = static_cast<double>(levelSigma(1)) * levelSigma(1);
+  // sqrt((a / b) (t1 / t0)) = (r^2 + t1) / (r^2 + t0), solved for r^2; k > 1 as a > b.
+  const double k = std::sqrt(a / b * t1 / t0);
+  const double r2 = (t1 - k * t0) / (k - 1);
+  const double smallest = min_below_range_sigma * min_below_range_sigma;
+  const double sigma =
+      std::fmin(std::sqrt(std::fmax(r2, smallest)), static_cast<double>(levelSigma(1)));
+  level = static_cast<float>(1 + scale_space_levels * std::log2(sigma / levelSigma(1)));
+  sign = s;
+  return true;
+}
+
 ScalePoint makePoint(const ScaleOctave& octave, double x, double y, float level, float response,
                      int sign) {
   ScalePoint p;
@@ -239,10 +272,16 @@ Maps measureMaps(const ScaleOctave& octave, InterestMeasure measure, int threads
   return maps;
 }
 
-// The points of one level of an octave, in raster order of detection.
+// The points of one level of an octave, in raster order of detection. finestOctave:
+// the octave is the scale space's first, whose first level is the bottom of the range.
 std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
-                                    InterestMeasure measure, int level, float threshold) {
+                                    InterestMeasure measure, int level, float threshold,
+                                    bool finestOctave) {
   std::vector<ScalePoint> out;
+  // Hessian blobs finer than the range peak below its first level: there the test against
+  // the level below is waived, or such a blob would be found or lost by a hair in
+  // different views of it.
+  const bool rangeBottom = finestOctave && level == first_detection_level;
   const ScalePlane& m = maps[level];
   const float candidateThreshold =
       measure == InterestMeasure::dog ? dog_prefilter * threshold : threshold;
@@ -262,9 +301,14 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
         continue;
       }
       if (!(v > candidateThreshold) || !aboveBlock(v, m, x, y, true)) continue;
-      if (measure == InterestMeasure::hessian && (!aboveBlock(v, maps[level - 1], x, y, false) ||
-                                                  !aboveBlock(v, maps[level + 1], x, y, false)))
-        continue;
+      bool belowRange = false;
+      if (measure == InterestMeasure::hessian) {
+        if (!aboveBlock(v, maps[level + 1], x, y, false)) continue;
+        if (!aboveBlock(v, maps[level - 1], x, y, false)) {
+          if (!rangeBottom) continue;
+          belowRange = true;
+        }
+      }
       int px = x, py = y;
       double ox, oy, value;
       if (!refineSpatialMaximum(m, px, py, ox, oy, value)) continue;
@@ -274,12 +318,15 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
       const int harrisChoices[] = {level};
       float charLevel;
       int sign;
-      const bool scaled = measure == InterestMeasure::hessian
-                              ? laplacianScale(octave, px, py, hessianChoices, 3, charLevel, sign)
-                              : laplacianScale(octave, px, py, harrisChoices, 1, charLevel, sign);
+      bool scaled = measure == InterestMeasure::hessian
+                        ? laplacianScale(octave, px, py, hessianChoices, 3, charLevel, sign)
+                        : laplacianScale(octave, px, py, harrisChoices, 1, charLevel, sign);
+      if (!scaled && measure == InterestMeasure::hessian && rangeBottom)
+        scaled = laplacianScaleBelowRange(octave, px, py, charLevel, sign);
       if (!scaled) continue;
-      out.push_back(
-          makePoint(octave, px + ox, py + oy, charLevel, static_cast<float>(value), sign));
+      const double rank = belowRange ? below_range_rank_factor * value : value;
+      if (belowRange && !(rank > threshold)) continue;
+      out.push_back(makePoint(octave, px + ox, py + oy, charLevel, static_cast<float>(rank), sign));
     }
   }
   return out;
@@ -301,7 +348,7 @@ std::vector<ScalePoint> findScalePoints(const ScaleSpace& space, InterestMeasure
     std::vector<ScalePoint> perLevel[levelCount];
     runParallelTasks(threads, levelCount, [&](std::size_t t) {
       perLevel[t] = levelPoints(octave, maps, measure, first_detection_level + static_cast<int>(t),
-                                threshold);
+                                threshold, &octave == &space.octaves.front());
     });
     for (const std::vector<ScalePoint>& found : perLevel)
       points.insert(points.end(), found.begin(), found.end());

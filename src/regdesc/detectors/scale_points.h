@@ -11,7 +11,8 @@
 namespace regdesc {
 
 enum class InterestMeasure {
-  hessian,  // determinant of the Hessian: maxima over position and scale (3 x 3 x 3)
+  hessian,  // determinant of the Hessian: maxima over position and scale (3 x 3 x 3);
+            // at the finest level also those still growing towards finer scales
   harris,   // multi-scale Harris: maxima over position at each level
   dog,      // difference of Gaussians: maxima and minima over position and scale
 };
@@ -20,7 +21,8 @@ enum class InterestMeasure {
 struct ScalePoint {
   float x = 0, y = 0;  // image pixels (column, row)
   float sigma = 0;     // characteristic scale, image pixels
-  float response = 0;  // measure at the refined point (absolute value for DoG)
+  float response = 0;  // measure at the refined point (absolute value for DoG; for a
+                       // Hessian blob finer than the finest level, part of it)
   int octave = 0;
   float level = 0;  // level of the characteristic scale, with its fraction
   int sign = 1;     // +1 for a bright blob (negative Laplacian), -1 for a dark one
