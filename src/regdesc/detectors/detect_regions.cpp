@@ -22,9 +22,10 @@ namespace {
 // lower ones add regions at a repeatability (under a known homography) that stays
 // within a few percent, down to these values; astronaut.png gives about 900 Hessian
 // and 600 Harris regions. The Hessian one keeps about the count that 20 gave before
-// blobs finer than the scale space's first level were kept.
+// blobs finer than the scale space's first level were kept, the Harris one about the
+// count that 200 gave before corners finer than that level were kept.
 constexpr float default_hessian_threshold = 60.0f;
-constexpr float default_harris_threshold = 200.0f;
+constexpr float default_harris_threshold = 1000.0f;
 constexpr float default_dog_threshold = 3.0f;
 // Points adapted side by side before the cap on regions is checked again.
 constexpr std::size_t adaptation_batch = 256;

@@ -104,22 +104,31 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
 // Blobs somewhat finer than the base blur of the scale space (1.6 pixels) are found at
 // their scale with or without the enlarged image (their scale extrapolated below the
 // finest level); much finer ones (below 0.8 pixels) only on the enlarged image; larger
-// blobs are found the same with or without it.
+// blobs are found the same with or without it. The same holds for the Harris measure,
+// whose scale is extrapolated the same way when the Laplacian falls through the finest
+// level.
 TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
   struct Case {
+    const char* detector;
     double sigma;
     bool upsample;
     bool foundAtScale;
   };
-  const Case cases[] = {
-      {0.6, false, false}, {0.6, true, true}, {1.2, false, true},
-      {1.2, true, true},   {6.0, false, true}, {6.0, true, true}};
+  const Case cases[] = {{"hessian-laplace", 0.6, false, false},
+                        {"hessian-laplace", 0.6, true, true},
+                        {"hessian-laplace", 1.2, false, true},
+                        {"hessian-laplace", 1.2, true, true},
+                        {"hessian-laplace", 6.0, false, true},
+                        {"hessian-laplace", 6.0, true, true},
+                        {"harris-laplace", 1.2, false, true},
+                        {"harris-laplace", 6.0, false, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("sigma " + std::to_string(c.sigma) + (c.upsample ? " upsampled" : ""));
+    SCOPED_TRACE(std::string(c.detector) + " sigma " + std::to_string(c.sigma) +
+                 (c.upsample ? " upsampled" : ""));
     ImageContent image;
     const double cx = 40.4, cy = 37.8;
     test::renderBlobs(image, 80, 76, 30, {test::roundBlob(cx, cy, c.sigma, 150)});
-    DetectorOptions o = optionsFor("hessian-laplace");
+    DetectorOptions o = optionsFor(c.detector);
     o.upsample = c.upsample;
     Regions found;
     std::string error;

@@ -280,7 +280,8 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
   std::vector<ScalePoint> out;
   // Hessian blobs finer than the range peak below its first level: there the test against
   // the level below is waived, or such a blob would be found or lost by a hair in
-  // different views of it.
+  // different views of it. Harris and Hessian points there whose Laplacian falls through
+  // the first levels take a scale extrapolated below the range.
   const bool rangeBottom = finestOctave && level == first_detection_level;
   const ScalePlane& m = maps[level];
   const float candidateThreshold =
@@ -313,16 +314,19 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
       double ox, oy, value;
       if (!refineSpatialMaximum(m, px, py, ox, oy, value)) continue;
       // Hessian points may take their scale from a neighbouring level when the
-      // Laplacian peaks there; Harris points only at their own level.
-      const int hessianChoices[] = {level, level - 1, level + 1};
-      const int harrisChoices[] = {level};
+      // Laplacian peaks there; Harris points only at their own level (a corner is a
+      // maximum at several levels and would otherwise be found once per level). At the
+      // bottom of the range a Laplacian still falling through it gives a scale
+      // extrapolated below the range, ranked like a Hessian peak below it.
+      const int choices[] = {level, level - 1, level + 1};
+      const int choiceCount = measure == InterestMeasure::hessian ? 3 : 1;
       float charLevel;
       int sign;
-      bool scaled = measure == InterestMeasure::hessian
-                        ? laplacianScale(octave, px, py, hessianChoices, 3, charLevel, sign)
-                        : laplacianScale(octave, px, py, harrisChoices, 1, charLevel, sign);
-      if (!scaled && measure == InterestMeasure::hessian && rangeBottom)
+      bool scaled = laplacianScale(octave, px, py, choices, choiceCount, charLevel, sign);
+      if (!scaled && rangeBottom) {
         scaled = laplacianScaleBelowRange(octave, px, py, charLevel, sign);
+        belowRange = belowRange || measure == InterestMeasure::harris;
+      }
       if (!scaled) continue;
       const double rank = belowRange ? below_range_rank_factor * value : value;
       if (belowRange && !(rank > threshold)) continue;
