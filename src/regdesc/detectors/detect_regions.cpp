@@ -21,7 +21,7 @@ namespace {
 // Default thresholds on grey levels 0 .. 255, chosen on the photographs of examples/:
 // lower ones add regions at a repeatability (under a known homography) that stays
 // within a few percent, down to these values; astronaut.png gives about 900 Hessian
-// and 600 Harris regions. The Hessian one keeps about the count that 20 gave before
+// and 700 Harris regions. The Hessian one keeps about the count that 20 gave before
 // blobs finer than the scale space's first level were kept, the Harris one about the
 // count that 200 gave before corners finer than that level were kept.
 constexpr float default_hessian_threshold = 60.0f;
