@@ -401,12 +401,12 @@ def detectors() -> List[str]:
 
 def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int = 0,
            threshold: Optional[float] = None, radius: Optional[float] = None,
-           upsample: bool = False, threads: int = 0, step: float = 8.0,
+           upsample: Optional[bool] = None, threads: int = 0, step: float = 8.0,
            scales: Sequence[float] = (2.0,), delta: Optional[int] = None,
            min_area: Optional[float] = None, max_area: Optional[float] = None,
            max_variation: Optional[float] = None,
            min_diversity: Optional[float] = None) -> Detected:
-    """detect(image, detector="hessian-affine", max_regions=0, threshold=None, radius=None, upsample=False, threads=0, step=8.0, scales=(2.0,), delta=None, min_area=None, max_area=None, max_variation=None, min_diversity=None) -> Detected
+    """detect(image, detector="hessian-affine", max_regions=0, threshold=None, radius=None, upsample=None, threads=0, step=8.0, scales=(2.0,), delta=None, min_area=None, max_area=None, max_variation=None, min_diversity=None) -> Detected
 
     The regions of an image, found by a detector: the rows the command line
     ``regdesc detect [--detector NAME] [OPTIONS] IMAGE REGIONS`` writes.
@@ -419,11 +419,12 @@ def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int
     threshold: smallest response (>= 0; None: the detector's own).
     radius: the ellipse is radius times the characteristic scale (> 0; None:
     3, and 1 for mser, the region's own moment ellipse).
-    upsample: also detect on the image enlarged twice (small regions).
+    upsample: also detect on the image enlarged twice (small regions); None:
+    the detector's default (True for dog, False for the others).
     threads: worker threads, 0 for every core; the result is the same for every
     count. step, scales: dense only, grid step and scales (all > 0).
     delta, min_area, max_area, max_variation, min_diversity: mser only (None:
-    the defaults 5, 60, 0.25, 0.25, 0.2); areas at most 1 are fractions of the
+    the defaults 5, 60, 0.25, 0.5, 0.3); areas at most 1 are fractions of the
     image, larger ones pixels.
     Raises TypeError or ValueError for bad arguments (the command line's
     messages, e.g. "unknown detector NAME").

@@ -72,6 +72,9 @@ int countArgument(const char* name, long long value, long long most);
 // number, not TYPE" for anything else (strings, None, booleans).
 double realArgument(const char* name, const py::handle& value);
 
+// The name of a value's type, for messages ("str", "float", "bool_").
+std::string typeName(const py::handle& value);
+
 // A whole-number argument (anything with __index__); TypeError "NAME must be a whole
 // number, not TYPE" otherwise.
 long long wholeArgument(const char* name, const py::handle& value);

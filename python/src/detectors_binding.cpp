@@ -75,7 +75,8 @@ void keepFirst(FeatureList& regions, int count) {
 }
 
 py::tuple detect(const py::object& image, const std::string& detector, long long maxRegions,
-                 const py::object& threshold, const py::object& radius, bool upsample, long long threads,
+                 const py::object& threshold, const py::object& radius, const py::object& upsample,
+                 long long threads,
                  double step, const py::object& scales, const py::object& delta, const py::object& minArea,
                  const py::object& maxArea, const py::object& maxVariation, const py::object& minDiversity) {
   const bool mser = detector == "mser";
@@ -92,7 +93,13 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
     options.threshold = positiveArgument("threshold", realArgument("threshold", threshold), true);
   options.radius = radius.is_none() ? (mser ? default_mser_radius : default_region_radius)
                                     : positiveArgument("radius", realArgument("radius", radius), false);
-  options.upsample = upsample;
+  if (!upsample.is_none()) {
+    // Python's and NumPy's booleans; a number or a string would be a mistake.
+    if (!py::isinstance<py::bool_>(upsample) && typeName(upsample) != "bool_" &&
+        typeName(upsample) != "bool")
+      throw py::type_error("upsample must be True, False or None, not " + typeName(upsample));
+    options.upsample = upsample.cast<bool>();
+  }
   options.threads = countArgument("threads", threads, max_threads);
   options.denseStep = positiveArgument("step", step, false);
   options.denseScales.clear();

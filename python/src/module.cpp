@@ -41,13 +41,9 @@ int countArgument(const char* name, long long value, long long most) {
   return static_cast<int>(value);
 }
 
-namespace {
-
 std::string typeName(const py::handle& value) {
   return py::str(py::type::handle_of(value).attr("__name__"));
 }
-
-}  // namespace
 
 double realArgument(const char* name, const py::handle& value) {
   if (PyBool_Check(value.ptr()) || !(PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) ||

@@ -155,6 +155,8 @@ def test_bad_records_to_write(call, error, message, tmp_path):
     ({"max_regions": -1}, ValueError, "invalid value for max_regions: -1"),
     ({"radius": 0.0}, ValueError, "invalid value for radius: 0.0"),
     ({"radius": "3"}, TypeError, "radius must be a number, not str"),
+    ({"upsample": "yes"}, TypeError, "upsample must be True, False or None, not str"),
+    ({"upsample": 1}, TypeError, "upsample must be True, False or None, not int"),
     ({"threshold": -1.0}, ValueError, "invalid value for threshold: -1.0"),
     ({"threshold": float("nan")}, ValueError, "invalid value for threshold: nan"),
     ({"step": 0.0}, ValueError, "invalid value for step: 0.0"),

@@ -230,6 +230,11 @@ float defaultDetectorThreshold(const std::string& name) {
   return std::numeric_limits<float>::quiet_NaN();
 }
 
+bool defaultDetectorUpsample(const std::string& name) {
+  Detector d;
+  return findDetector(name, d) && d == Detector::dog;
+}
+
 bool detectRegions(const ImageContent& image, const DetectorOptions& options, FeatureList& regions,
                    std::string& error) {
   Detector detector;
@@ -245,7 +250,8 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
   const int threads = resolveThreads(options.threads);
   const float threshold =
       std::isnan(options.threshold) ? defaultDetectorThreshold(options.name) : options.threshold;
-  const ScaleSpace space = buildScaleSpace(*grey, threads, options.upsample);
+  const bool upsample = options.upsample.value_or(defaultDetectorUpsample(options.name));
+  const ScaleSpace space = buildScaleSpace(*grey, threads, upsample);
   grey.reset();
 
   std::vector<Candidate> candidates;
@@ -285,6 +291,16 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
       break;
   }
   std::sort(candidates.begin(), candidates.end(), strongerFirst);
+  // Two candidates whose refinement moved them to the same sample converge to the same
+  // point: keep one, or the region would be written twice.
+  candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                               [](const Candidate& a, const Candidate& b) {
+                                 return a.strength == b.strength && a.point.x == b.point.x &&
+                                        a.point.y == b.point.y &&
+                                        a.point.sigma == b.point.sigma && a.kind == b.kind &&
+                                        a.point.sign == b.point.sign;
+                               }),
+                   candidates.end());
 
   const std::size_t cap =
       options.maxRegions > 0 ? static_cast<std::size_t>(options.maxRegions) : candidates.size();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ struct DetectorOptions {
   // s = radius * characteristic scale).
   float radius = 3.0f;
   // Detect on the image enlarged twice as well: adds the regions whose characteristic
-  // scale lies below the base blur of 1.6 pixels, at about four times the cost.
-  bool upsample = false;
+  // scale lies below the base blur of 1.6 pixels, at about four times the cost. Unset
+  // takes the detector's default (defaultDetectorUpsample).
+  std::optional<bool> upsample;
   // Worker threads; 0 takes every available core.
   int threads = 1;
   // Dense grid: pixels between neighbouring centres, and the characteristic scales of
@@ -52,6 +54,11 @@ const std::vector<std::string>& detectorNames();
 
 // The default threshold of a detector (NaN for dense and unknown names).
 float defaultDetectorThreshold(const std::string& name);
+
+// Whether a detector enlarges the image by default: dog does, as difference-of-Gaussians
+// detectors conventionally do (its finest extrema are the most repeatable ones); the
+// others do not (their regions below the base blur are extrapolated instead).
+bool defaultDetectorUpsample(const std::string& name);
 
 // Detects the regions of image (any buffer kind with samples; colour is made grey as the
 // tool does: the truncated mean of red, green and blue) and appends one new record per

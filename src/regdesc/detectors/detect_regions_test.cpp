@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <regdesc/detectors/detector_test_util.h>
@@ -106,25 +107,31 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
 // finest level); much finer ones (below 0.8 pixels) only on the enlarged image; larger
 // blobs are found the same with or without it. The same holds for the Harris measure,
 // whose scale is extrapolated the same way when the Laplacian falls through the finest
-// level.
+// level. Difference-of-Gaussians detection enlarges the image unless told not to, and
+// only so finds a blob of one pixel.
 TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
   struct Case {
     const char* detector;
     double sigma;
-    bool upsample;
+    std::optional<bool> upsample;
     bool foundAtScale;
   };
-  const Case cases[] = {{"hessian-laplace", 0.6, false, false},
+  const Case cases[] = {{"hessian-laplace", 0.6, std::nullopt, false},
                         {"hessian-laplace", 0.6, true, true},
                         {"hessian-laplace", 1.2, false, true},
                         {"hessian-laplace", 1.2, true, true},
                         {"hessian-laplace", 6.0, false, true},
                         {"hessian-laplace", 6.0, true, true},
                         {"harris-laplace", 1.2, false, true},
-                        {"harris-laplace", 6.0, false, true}};
+                        {"harris-laplace", 6.0, false, true},
+                        {"dog", 1.0, std::nullopt, true},
+                        {"dog", 1.0, false, false},
+                        {"dog", 6.0, std::nullopt, true},
+                        {"dog", 6.0, false, true}};
   for (const Case& c : cases) {
+    const bool upsample = c.upsample.value_or(defaultDetectorUpsample(c.detector));
     SCOPED_TRACE(std::string(c.detector) + " sigma " + std::to_string(c.sigma) +
-                 (c.upsample ? " upsampled" : ""));
+                 (upsample ? " upsampled" : ""));
     ImageContent image;
     const double cx = 40.4, cy = 37.8;
     test::renderBlobs(image, 80, 76, 30, {test::roundBlob(cx, cy, c.sigma, 150)});
@@ -133,10 +140,13 @@ TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
     Regions found;
     std::string error;
     ASSERT_TRUE(detectRegions(image, o, found.list, error)) << error;
+    // The enlarged image interpolates linearly between samples, which widens a blob by
+    // the spread of that triangle kernel, 1 / sqrt(6) pixels.
+    const double seen = upsample ? std::hypot(c.sigma, 1 / std::sqrt(6.0)) : c.sigma;
     bool atScale = false;
     for (const FeatureDescriptor* r : found.list)
       atScale = atScale || (std::hypot(r->getX() - cx, r->getY() - cy) < 0.3 &&
-                            std::fabs(r->getScale() - c.sigma) < 0.1 * c.sigma);
+                            std::fabs(r->getScale() - seen) < 0.1 * seen);
     EXPECT_EQ(atScale, c.foundAtScale);
     if (c.foundAtScale) {
       EXPECT_EQ(found.list.size(), 1u);

@@ -60,6 +60,30 @@ TEST_F(ChainCommandsTest, DetectWritesRegionFilesOfEveryDetector) {
   EXPECT_EQ(full[6], "2");  // the type slot: the Hessian region-kind bit 0x2
 }
 
+// --upsample and --no-upsample override the detector's default: dog enlarges the image
+// unless told not to, the others only when told to.
+TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
+  struct Case {
+    const char* detector;
+    const char* sameAsDefault;
+    const char* differentFromDefault;
+  };
+  for (const Case& c : {Case{"dog", "--upsample", "--no-upsample"},
+                        Case{"hessian-laplace", "--no-upsample", "--upsample"}}) {
+    SCOPED_TRACE(c.detector);
+    ASSERT_EQ(run({"detect", "--detector", c.detector, image1, path("default.regions")}).status, 0);
+    ASSERT_EQ(run({"detect", "--detector", c.detector, c.sameAsDefault, image1, path("same.regions")})
+                  .status,
+              0);
+    ASSERT_EQ(run({"detect", "--detector", c.detector, c.differentFromDefault, image1,
+                   path("other.regions")})
+                  .status,
+              0);
+    EXPECT_TRUE(readFile(path("default.regions")) == readFile(path("same.regions")));
+    EXPECT_FALSE(readFile(path("default.regions")) == readFile(path("other.regions")));
+  }
+}
+
 // The one-step form gives the descriptors of the detected regions, as a run on the
 // detector's region file does up to the rounding of that file's text: the same count.
 TEST_F(ChainCommandsTest, OneStepFormDetectsAndDescribes) {

@@ -188,8 +188,8 @@ bool readDetectorOption(const std::string& name, OptionReader& words, CommandLin
                         std::string& error, bool& known) {
   known = true;
   std::string text;
-  if (name == "--upsample") {
-    line.upsample = true;
+  if (name == "--upsample" || name == "--no-upsample") {
+    line.upsample = name == "--upsample";
     return true;
   }
   if (name == "--detector") {
@@ -418,7 +418,7 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
 }
 
 // detect [--detector NAME] [--max-regions N] [--threshold T] [--radius K] [--full]
-//        [--upsample] [--step S] [--scales A,B] [MSER options] [--mser-file FILE] IMAGE REGIONS
+//        [--upsample | --no-upsample] [--step S] [--scales A,B] [MSER options] [--mser-file FILE] IMAGE REGIONS
 bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 1);
   line.detector = "hessian-affine";

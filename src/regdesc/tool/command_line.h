@@ -4,6 +4,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ struct CommandLine {
   int maxRegions = 0;          // --max-regions N; 0: all
   float detectorThreshold = std::numeric_limits<float>::quiet_NaN();  // --threshold T; NaN: default
   float detectorRadius = std::numeric_limits<float>::quiet_NaN();     // --radius K; NaN: default
-  bool upsample = false;       // --upsample
+  std::optional<bool> upsample;  // --upsample, --no-upsample; unset: the detector's default
   bool fullFormat = false;     // --full: the full-parameter region format
   float denseStep = 8.0f;      // --step S (dense)
   std::vector<float> denseScales = {2.0f};  // --scales A,B,... (dense)
