@@ -1,7 +1,7 @@
 // What a region-detection command does, as a plain program for whole-process timing:
 // reads an image, detects regions and writes them as a common-format region file.
 //   detect_main --detector NAME [--threads N] [--threshold T] [--max N] [--k K]
-//               [--full] [--upsample] IMAGE OUT
+//               [--full] [--upsample | --no-upsample] IMAGE OUT
 // Prints the region count and the time of the detection alone on standard error.
 #include <chrono>
 #include <cstdlib>
@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
       options.radius = std::strtof(argv[++i], nullptr);
     else if (a == "--full")
       format = 0;
-    else if (a == "--upsample")
-      options.upsample = true;
+    else if (a == "--upsample" || a == "--no-upsample")
+      options.upsample = a == "--upsample";
     else if (image.empty())
       image = a;
     else if (out.empty())
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   if (image.empty() || out.empty()) {
     std::cerr << "usage: detect_main --detector NAME [--threads N] [--threshold T] [--max N] "
-                 "[--k K] [--full] [--upsample] IMAGE OUT\n";
+                 "[--k K] [--full] [--upsample | --no-upsample] IMAGE OUT\n";
     return 1;
   }
   regdesc::ImageContent picture(image.c_str());

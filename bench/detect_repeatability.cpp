@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,7 +236,7 @@ std::vector<Ellipse> ellipses(const FeatureList& list, double k) {
 }
 
 float threshold = std::numeric_limits<float>::quiet_NaN();
-bool upsample = false;
+std::optional<bool> upsample;  // unset: the detector's default
 
 bool detect(ImageContent& image, const std::string& name, int maxRegions, double k,
             FeatureList& out) {
@@ -323,8 +324,8 @@ int main(int argc, char** argv) {
       warpName = argv[++i];
     else if (a == "--no-descriptors")
       describe = false;
-    else if (a == "--upsample")
-      upsample = true;
+    else if (a == "--upsample" || a == "--no-upsample")
+      upsample = a == "--upsample";
     else if (a == "--threshold" && i + 1 < argc)
       threshold = std::strtof(argv[++i], nullptr);
     else

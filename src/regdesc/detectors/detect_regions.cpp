@@ -232,7 +232,8 @@ float defaultDetectorThreshold(const std::string& name) {
 
 bool defaultDetectorUpsample(const std::string& name) {
   Detector d;
-  return findDetector(name, d) && d == Detector::dog;
+  if (!findDetector(name, d)) return false;
+  return d == Detector::dog || d == Detector::harris_affine || d == Detector::harris_laplace;
 }
 
 bool detectRegions(const ImageContent& image, const DetectorOptions& options, FeatureList& regions,

@@ -55,9 +55,11 @@ const std::vector<std::string>& detectorNames();
 // The default threshold of a detector (NaN for dense and unknown names).
 float defaultDetectorThreshold(const std::string& name);
 
-// Whether a detector enlarges the image by default: dog does, as difference-of-Gaussians
-// detectors conventionally do (its finest extrema are the most repeatable ones); the
-// others do not (their regions below the base blur are extrapolated instead).
+// Whether a detector enlarges the image by default: dog, harris-affine and
+// harris-laplace do (their points finer than the base blur are among the most
+// repeatable, and are only found there); the Hessian detectors and harris-hessian do not
+// (a Hessian blob below the base blur keeps a scale extrapolated from the finest levels,
+// which repeats as well at a quarter of the cost).
 bool defaultDetectorUpsample(const std::string& name);
 
 // Detects the regions of image (any buffer kind with samples; colour is made grey as the

@@ -107,8 +107,8 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
 // finest level); much finer ones (below 0.8 pixels) only on the enlarged image; larger
 // blobs are found the same with or without it. The same holds for the Harris measure,
 // whose scale is extrapolated the same way when the Laplacian falls through the finest
-// level. Difference-of-Gaussians detection enlarges the image unless told not to, and
-// only so finds a blob of one pixel.
+// level. Difference-of-Gaussians and Harris detection enlarge the image unless told not
+// to; difference-of-Gaussians finds a blob of one pixel only so.
 TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
   struct Case {
     const char* detector;
@@ -124,6 +124,8 @@ TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
                         {"hessian-laplace", 6.0, true, true},
                         {"harris-laplace", 1.2, false, true},
                         {"harris-laplace", 6.0, false, true},
+                        {"harris-laplace", 1.2, std::nullopt, true},
+                        {"harris-laplace", 6.0, std::nullopt, true},
                         {"dog", 1.0, std::nullopt, true},
                         {"dog", 1.0, false, false},
                         {"dog", 6.0, std::nullopt, true},
