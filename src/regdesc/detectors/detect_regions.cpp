@@ -68,12 +68,15 @@ struct Candidate {
   unsigned kind;   // region-kind bit
 };
 
-// Strongest first; ties by y, then x, then scale, then the rest of the point, so that
-// the order is total.
-bool strongerFirst(const Candidate& a, const Candidate& b) {
-  return std::make_tuple(-a.strength, a.point.y, a.point.x, a.point.sigma, a.kind, a.point.sign) <
-         std::make_tuple(-b.strength, b.point.y, b.point.x, b.point.sigma, b.kind, b.point.sign);
+// The order of candidates: strongest first; ties by y, then x, then scale, then the rest
+// of the point, so that the order is total. Equal keys are the same region.
+auto rankKey(const Candidate& c) {
+  return std::make_tuple(-c.strength, c.point.y, c.point.x, c.point.sigma, c.kind, c.point.sign);
 }
+
+bool strongerFirst(const Candidate& a, const Candidate& b) { return rankKey(a) < rankKey(b); }
+
+bool sameRegion(const Candidate& a, const Candidate& b) { return rankKey(a) == rankKey(b); }
 
 // The grey samples of any image kind as a float grey image.
 bool greyImage(const ImageContent& image, ImageContent& grey, std::string& error) {
@@ -294,13 +297,7 @@ bool detectRegions(const ImageContent& image, const DetectorOptions& options, Fe
   std::sort(candidates.begin(), candidates.end(), strongerFirst);
   // Two candidates whose refinement moved them to the same sample converge to the same
   // point: keep one, or the region would be written twice.
-  candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                               [](const Candidate& a, const Candidate& b) {
-                                 return a.strength == b.strength && a.point.x == b.point.x &&
-                                        a.point.y == b.point.y &&
-                                        a.point.sigma == b.point.sigma && a.kind == b.kind &&
-                                        a.point.sign == b.point.sign;
-                               }),
+  candidates.erase(std::unique(candidates.begin(), candidates.end(), sameRegion),
                    candidates.end());
 
   const std::size_t cap =

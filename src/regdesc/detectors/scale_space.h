@@ -20,7 +20,7 @@ constexpr float scale_space_base_sigma = 1.6f;
 // Blur assumed in the input image: none. Each level adds its whole blur to whatever the
 // image has, so that two views whose own blur differs (one resampled from the other, or
 // taken with another lens) start alike: with the usual half pixel assumed, the finest
-// levels carried the difference and 3 to 5 points of repeatability were lost.
+// levels carried the difference and about 3 to 4 points of repeatability were lost.
 constexpr float scale_space_input_sigma = 0.0f;
 // Octaves stop before either side would fall below this many pixels.
 constexpr int scale_space_min_side = 16;

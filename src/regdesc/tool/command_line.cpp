@@ -418,7 +418,8 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
 }
 
 // detect [--detector NAME] [--max-regions N] [--threshold T] [--radius K] [--full]
-//        [--upsample | --no-upsample] [--step S] [--scales A,B] [MSER options] [--mser-file FILE] IMAGE REGIONS
+//        [--upsample | --no-upsample] [--step S] [--scales A,B] [MSER options]
+//        [--mser-file FILE] IMAGE REGIONS
 bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 1);
   line.detector = "hessian-affine";
