@@ -34,14 +34,40 @@ ImageSize sizeOf(const py::handle& object, const char* what) {
           static_cast<unsigned>(countArgument(what, side[1], UINT_MAX))};
 }
 
-RegionSet regionSetOf(const py::handle& regions, const py::handle& descriptors, const char* regionsName,
-                      const char* descriptorsName) {
+// The regions and, with descriptors, their rows: one per region, or with rowRegions
+// (the region index of every row, as describe() returns it) one or more per region.
+RegionSet regionSetOf(const py::handle& regions, const py::handle& descriptors, const py::handle& rowRegions,
+                      const char* regionsName, const char* descriptorsName) {
   RegionSet set;
   set.regions = ellipsesOf(regions, regionsName);
   if (descriptors.is_none()) return set;
-  const auto values = floatMatrix(descriptors, static_cast<py::ssize_t>(set.size()), descriptorsName);
+  if (rowRegions.is_none()) {
+    const auto values = floatMatrix(descriptors, static_cast<py::ssize_t>(set.size()), descriptorsName);
+    set.dimension = static_cast<int>(values.shape(1));
+    set.descriptors.assign(values.data(), values.data() + values.size());
+    return set;
+  }
+  const auto owners = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(rowRegions);
+  if (!owners || owners.ndim() != 1)
+    throw py::value_error(std::string("the row regions of ") + descriptorsName + " must be a 1-dimensional array");
+  const auto values = floatMatrix(descriptors, owners.shape(0), descriptorsName);
   set.dimension = static_cast<int>(values.shape(1));
   set.descriptors.assign(values.data(), values.data() + values.size());
+  // Rows in region order, every region with at least one.
+  set.firstRow.assign(1, 0);
+  std::size_t row = 0;
+  const std::size_t rows = static_cast<std::size_t>(owners.shape(0));
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    const std::size_t first = row;
+    while (row < rows && owners.data()[row] == static_cast<std::int64_t>(k)) ++row;
+    if (row == first)
+      throw py::value_error(std::string("the rows of ") + descriptorsName + " do not follow " + regionsName +
+                            ": region " + std::to_string(k) + " has no row in order");
+    set.firstRow.push_back(row);
+  }
+  if (row != rows)
+    throw py::value_error(std::string("the rows of ") + descriptorsName + " do not follow " + regionsName +
+                          ": row " + std::to_string(row) + " belongs to no region in order");
   return set;
 }
 
@@ -69,7 +95,7 @@ py::dict curveOf(const MatchingCurve& curve) {
 
 py::dict evaluate(const py::object& regions1, const py::object& size1, const py::object& regions2,
                   const py::object& size2, const py::object& homographyArray, const py::object& descriptors1,
-                  const py::object& descriptors2, double overlap, double matchOverlap, double normalisedRadius,
+                  const py::object& descriptors2, const py::object& rows1, const py::object& rows2, double overlap, double matchOverlap, double normalisedRadius,
                   long long threads) {
   EvaluationOptions options;
   options.overlapThreshold = overlap;
@@ -79,8 +105,8 @@ py::dict evaluate(const py::object& regions1, const py::object& size1, const py:
   if (descriptors1.is_none() != descriptors2.is_none())
     throw py::value_error("descriptors1 and descriptors2 must be given together");
   const ImageSize first = sizeOf(size1, "size1"), second = sizeOf(size2, "size2");
-  const RegionSet set1 = regionSetOf(regions1, descriptors1, "regions1", "descriptors1");
-  const RegionSet set2 = regionSetOf(regions2, descriptors2, "regions2", "descriptors2");
+  const RegionSet set1 = regionSetOf(regions1, descriptors1, rows1, "regions1", "descriptors1");
+  const RegionSet set2 = regionSetOf(regions2, descriptors2, rows2, "regions2", "descriptors2");
   const Homography homography = homographyOf(homographyArray, "homography");
 
   RegionEvaluation result;
@@ -140,7 +166,7 @@ py::dict evaluate(const py::object& regions1, const py::object& size1, const py:
 void bindEvaluation(py::module_& module) {
   module.def("evaluate", &evaluate, py::arg("regions1"), py::arg("size1"), py::arg("regions2"),
              py::arg("size2"), py::arg("homography"), py::arg("descriptors1"), py::arg("descriptors2"),
-             py::arg("overlap"), py::arg("match_overlap"), py::arg("normalised_radius"), py::arg("threads"));
+             py::arg("rows1"), py::arg("rows2"), py::arg("overlap"), py::arg("match_overlap"), py::arg("normalised_radius"), py::arg("threads"));
 }
 
 }  // namespace regdesc::python

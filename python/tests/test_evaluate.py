@@ -120,3 +120,37 @@ def test_evaluate_reports_what_the_tool_reports(with_descriptors, keywords, opti
                 for t, r, p, c, f in zip(curve.threshold, curve.recall, curve.one_minus_precision,
                                          curve.correct, curve.false_matches)]
     assert rows == expected
+
+
+def test_rows_of_several_orientations_count_once_per_region(astronaut, astronaut_regions,
+                                                            astronaut_view2, view2_homography,
+                                                            tmp_path):
+    """describe()'s rows in angle mode 2 are tied to their regions by Described.region:
+    the figures are the regions', as the tool computes them from the region files."""
+    first_regions = astronaut_regions[::2]
+    second_regions = regdesc.detect(astronaut_view2, max_regions=400).regions
+    first = regdesc.describe(astronaut, first_regions, descriptor="sift", angle_mode=2)
+    second = regdesc.describe(astronaut_view2, second_regions, descriptor="sift", angle_mode=2)
+    assert len(first.region) > len(first_regions)  # several orientations for some regions
+    plain = regdesc.evaluate(first_regions, astronaut, second_regions, astronaut_view2,
+                             view2_homography)
+    result = regdesc.evaluate(first_regions, astronaut, second_regions, astronaut_view2,
+                              view2_homography, first, second)
+    assert result.repeatability == plain.repeatability
+    assert len(result.neighbours) == result.common[0]
+    with pytest.raises(ValueError, match="descriptors1 must have"):
+        regdesc.evaluate(first_regions, astronaut, second_regions, astronaut_view2,
+                         view2_homography, first.descriptors, second.descriptors)
+
+    write_exact_features(tmp_path / "one.regions", first_regions, None)
+    write_exact_features(tmp_path / "two.regions", second_regions, None)
+    write_exact_features(tmp_path / "one.sift", first.frames, first.descriptors)
+    write_exact_features(tmp_path / "two.sift", second.frames, second.descriptors)
+    run_tool("evaluate", "--quiet", "--homography", EXAMPLES / "astronaut_view2.homography",
+             "--out", tmp_path / "report", "--descriptors", tmp_path / "one.sift",
+             tmp_path / "two.sift", EXAMPLES / "astronaut.png", tmp_path / "one.regions",
+             EXAMPLES / "astronaut_view2.png", tmp_path / "two.regions")
+    summary = json.loads((tmp_path / "report" / "summary.json").read_text())
+    assert number(summary["repeatability"]["score"]) == number(plain.repeatability)
+    assert summary["descriptors"]["correct_matches"] == result.correct_matches
+    assert number(summary["descriptors"]["matching_score"]) == number(result.matching_score)

@@ -1,5 +1,6 @@
-// Nearest neighbours and matching curves of the evaluation. All pair distances are
-// computed once, by an exact loop over every pair of common regions; the threshold
+// Nearest neighbours and matching curves of the evaluation, per region: a region with
+// several descriptor rows counts once, at the distance of its closest pair of rows. All
+// pair distances are computed once, by an exact loop over every pair of common regions; the threshold
 // curve is counted in a fine histogram of them, so no list of all pairs is kept.
 #include <regdesc/evaluation/descriptor_curves.h>
 
@@ -27,10 +28,12 @@ double distanceBound(const RegionSet& set1, const std::vector<std::size_t>& indi
   const auto largestNorm = [](const RegionSet& set, const std::vector<std::size_t>& indices) {
     double largest = 0;
     for (std::size_t k : indices) {
-      const float* v = set.descriptor(k);
-      double sum = 0;
-      for (int d = 0; d < set.dimension; ++d) sum += static_cast<double>(v[d]) * v[d];
-      largest = std::max(largest, std::sqrt(sum));
+      for (std::size_t row = set.rowsBegin(k); row < set.rowsEnd(k); ++row) {
+        const float* v = set.descriptor(row);
+        double sum = 0;
+        for (int d = 0; d < set.dimension; ++d) sum += static_cast<double>(v[d]) * v[d];
+        largest = std::max(largest, std::sqrt(sum));
+      }
     }
     return largest;
   };
@@ -87,6 +90,19 @@ MatchingCurve sweepCurve(const char* name, std::vector<std::pair<double, bool>> 
   return curve;
 }
 
+// Distance of region i of set1 and region j of set2: that of their closest pair of
+// descriptor rows, so a region described at several orientations matches by the best
+// one. Infinite when either region has no row.
+double regionDistance(const RegionSet& set1, std::size_t i, const RegionSet& set2, std::size_t j) {
+  float closest = std::numeric_limits<float>::infinity();
+  for (std::size_t r1 = set1.rowsBegin(i); r1 < set1.rowsEnd(i); ++r1) {
+    const float* p = set1.descriptor(r1);
+    for (std::size_t r2 = set2.rowsBegin(j); r2 < set2.rowsEnd(j); ++r2)
+      closest = std::min(closest, squaredDescriptorDistance(p, set2.descriptor(r2), set1.dimension));
+  }
+  return std::sqrt(static_cast<double>(closest));
+}
+
 }  // namespace
 
 float squaredDescriptorDistance(const float* p, const float* q, int n) {
@@ -136,12 +152,10 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
     histogram.assign(distance_bins + 1, 0);
     const std::size_t end = std::min(rows, (chunk + 1) * distance_chunk);
     for (std::size_t r = chunk * distance_chunk; r < end; ++r) {
-      const float* p = set1.descriptor(indices1[r]);
       double best = std::numeric_limits<double>::infinity(), second = best;
       std::size_t bestIndex = 0;
       for (std::size_t j : indices2) {
-        const double d = std::sqrt(
-            static_cast<double>(squaredDescriptorDistance(p, set2.descriptor(j), dimension)));
+        const double d = regionDistance(set1, indices1[r], set2, j);
         ++histogram[binOf(d, bound)];
         if (d < best) {
           second = best;
@@ -180,8 +194,7 @@ void evaluateDescriptors(const RegionSet& set1, const std::vector<std::size_t>& 
   for (const std::vector<std::uint64_t>& h : histograms)
     for (std::size_t b = 0; b <= distance_bins; ++b) all[b] += h[b];
   for (const RegionPair& p : groundTruth) {
-    const double d = std::sqrt(static_cast<double>(squaredDescriptorDistance(
-        set1.descriptor(p.index1), set2.descriptor(p.index2), dimension)));
+    const double d = regionDistance(set1, p.index1, set2, p.index2);
     ++correct[binOf(d, bound)];
   }
   std::size_t lastBin = 0;

@@ -38,6 +38,22 @@ bool descriptorsInRange(const RegionSet& set, const char* name, std::string& err
   return true;
 }
 
+// Every region owns at least one descriptor row, and the rows are all owned.
+bool rowsGrouped(const RegionSet& set, const char* name, std::string& error) {
+  bool grouped;
+  if (set.firstRow.empty()) {
+    grouped = set.rowCount() == set.size();
+  } else {
+    grouped = set.firstRow.size() == set.size() + 1 && set.firstRow.front() == 0 &&
+              set.firstRow.back() == set.rowCount() &&
+              set.descriptors.size() == set.rowCount() * static_cast<std::size_t>(set.dimension);
+    for (std::size_t k = 0; grouped && k < set.size(); ++k)
+      grouped = set.firstRow[k] < set.firstRow[k + 1];
+  }
+  if (!grouped) error = std::string("the descriptor rows of ") + name + " do not give each region its rows";
+  return grouped;
+}
+
 // A region of the common part, in the frame of image 1.
 struct FramedRegion {
   std::size_t index;  // in its file
@@ -197,6 +213,9 @@ bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet
             std::to_string(regions2.dimension);
     return false;
   }
+  if (withDescriptors && (!rowsGrouped(regions1, "regions1", error) ||
+                          !rowsGrouped(regions2, "regions2", error)))
+    return false;
   if (withDescriptors && (!descriptorsInRange(regions1, "regions1", error) ||
                           !descriptorsInRange(regions2, "regions2", error)))
     return false;

@@ -98,10 +98,12 @@ struct RegionEvaluation {
 };
 
 // Evaluates regions1 (image 1, size1) against regions2 (image 2, size2) under H. The
-// descriptor measures run when both sets carry descriptors of the same length. False
+// descriptor measures run when both sets carry descriptors of the same length; they are
+// per region: a region with several descriptor rows (firstRow) is at the distance of
+// its closest pair of rows from another region, and its nearest neighbour is a region. False
 // with a one-line message for options out of range (thresholds in (0, 1], radius > 0,
 // curvePoints in 2 .. 100,000), an empty image size, a singular H, descriptor lengths that
-// differ, or descriptors with a value beyond 1e15 or more than 2^20 values (their
+// differ, rows that do not give every region at least one row, or descriptors with a value beyond 1e15 or more than 2^20 values (their
 // distances could overflow); result is then unchanged. The result is the same for
 // every thread count.
 bool evaluateRegions(const RegionSet& regions1, ImageSize size1, const RegionSet& regions2,

@@ -16,17 +16,25 @@ struct EllipseRegion {
   double a = 1, b = 0, c = 1;  // ellipse matrix [a b; b c]
 };
 
-// A region file: its ellipses and, when dimension > 0, dimension descriptor values
-// per region, row-major (region k's values start at k * dimension).
+// A region file: its ellipses and, when dimension > 0, rows of dimension descriptor
+// values, row-major (row r's values start at r * dimension). A region may have several
+// rows (one per orientation): region k owns rows firstRow[k] .. firstRow[k + 1] - 1.
+// Without firstRow, row k is region k's only row, as in a file read by itself.
 struct RegionSet {
   std::vector<EllipseRegion> regions;
   int dimension = 0;
   std::vector<float> descriptors;
+  std::vector<std::size_t> firstRow;  // empty, or regions.size() + 1 increasing entries
 
   std::size_t size() const { return regions.size(); }
-  const float* descriptor(std::size_t k) const {
-    return descriptors.data() + k * static_cast<std::size_t>(dimension);
+  const float* descriptor(std::size_t row) const {
+    return descriptors.data() + row * static_cast<std::size_t>(dimension);
   }
+  std::size_t rowCount() const {
+    return dimension > 0 ? descriptors.size() / static_cast<std::size_t>(dimension) : 0;
+  }
+  std::size_t rowsBegin(std::size_t k) const { return firstRow.empty() ? k : firstRow[k]; }
+  std::size_t rowsEnd(std::size_t k) const { return firstRow.empty() ? k + 1 : firstRow[k + 1]; }
 };
 
 // True when the ellipse is a proper one: finite values, a > 0, c > 0 and ac - b^2 > 0.

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <regdesc/drawing/curve_plot.h>
+#include <regdesc/evaluation/descriptor_rows.h>
 #include <regdesc/evaluation/evaluation_report.h>
 #include <regdesc/evaluation/homography.h>
 #include <regdesc/evaluation/region_evaluation.h>
@@ -18,17 +20,27 @@ namespace regdesc {
 
 namespace {
 
-// The regions to evaluate: the descriptor file's records (with their descriptors) when
-// one is given, else the region file's.
+// The regions to evaluate, from the region file; with a descriptor file, each region
+// also gets the descriptor rows computed for it (checked to follow the regions).
 bool readSet(const std::string& regions, const std::string& descriptors, RegionSet& set,
              std::string& error) {
-  return readRegionFile((descriptors.empty() ? regions : descriptors).c_str(), set, error);
+  if (!readRegionFile(regions.c_str(), set, error)) return false;
+  if (descriptors.empty()) return true;
+  RegionSet rows;
+  return readRegionFile(descriptors.c_str(), rows, error) &&
+         attachDescriptorRows(set, rows, regions, descriptors, error);
 }
 
 }  // namespace
 
 int runEvaluateCommand(const CommandLine& line, RunContext& context) {
   std::string error;
+  // The folder is made at the end: until then, it or the folder to make it in must take
+  // new files.
+  struct stat folderStatus {};
+  const bool folderExists = stat(line.outFolder.c_str(), &folderStatus) == 0;
+  if (!checkOutputPaths({folderExists ? line.outFolder + "/summary.json" : line.outFolder}, error))
+    return context.error(error);
   std::unique_ptr<ImageContent> image1 = readImage(line.image, context.maxPixels, error);
   if (image1 == nullptr) return context.error(error);
   std::unique_ptr<ImageContent> image2 = readImage(line.image2, context.maxPixels, error);
@@ -62,7 +74,7 @@ int runEvaluateCommand(const CommandLine& line, RunContext& context) {
     return context.error(error);
 
   if (mkdir(line.outFolder.c_str(), 0777) != 0 && errno != EEXIST)
-    return context.error("cannot make folder " + line.outFolder);
+    return context.error("cannot make folder " + line.outFolder + ": " + std::strerror(errno));
   const std::string folder = line.outFolder + "/";
   OutputFiles files;
   files.add(folder + "summary.json", evaluationSummaryJson(result, options, inputs));
