@@ -41,7 +41,7 @@ bool commonFormat(const std::string& format) {
 }
 
 void requireReadable(const std::string& path) {
-  if (!isRegularFile(path.c_str()) || !std::ifstream(path)) raiseOSError("cannot open " + path);
+  if (!isRegularFile(path.c_str()) || !std::ifstream(path)) raiseFileError("cannot open " + path, path);
 }
 
 // frames, params and descriptors of a list of records; D is the first record's size.
@@ -110,8 +110,17 @@ py::array readRegions(const std::string& path) {
   std::vector<RegionEllipse> regions;
   std::ostringstream messages;
   std::string error;
-  if (!readRegionFile(path.c_str(), regions, messages, error)) raiseOSError(error);
+  std::vector<std::string> warnings;
+  if (!readRegionFile(path.c_str(), regions, messages, warnings, error)) {
+    if (!isRegularFile(path.c_str())) raiseFileError("cannot open region file " + path, path);
+    raiseOSError(error);
+  }
+  // The classic count warning as it always was, then each record's problem with the
+  // file and the record's number (the count summary among them would repeat it).
   warnLines(messages.str());
+  const std::string summary = path + ": read ";
+  for (const std::string& warning : warnings)
+    if (warning.rfind(summary, 0) != 0) warnLines(warning);
   std::vector<double> frames;
   frames.reserve(regions.size() * frame_fields);
   for (const RegionEllipse& region : regions)

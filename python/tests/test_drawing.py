@@ -83,3 +83,14 @@ def test_draw_matches_gives_the_tools_picture(with_homography, astronaut, few_re
     decoded = regdesc.read_image(tmp_path / "again.png")
     assert decoded.shape[:2] == (max(astronaut.shape[0], astronaut_view2.shape[0]),
                                  astronaut.shape[1] + astronaut_view2.shape[1])
+
+
+def test_a_detected_region_file_draws_the_same_both_ways(astronaut, tmp_path):
+    """read_regions() and the draw command read a file's centres alike (as float), so a
+    file written with six digits draws the same picture from Python and the command."""
+    regions_path = tmp_path / "detected.regions"
+    run_tool("detect", "--max-regions", "400", EXAMPLES / "astronaut.png", regions_path)
+    out = tmp_path / "picture.png"
+    run_tool("draw", EXAMPLES / "astronaut.png", regions_path, out)
+    picture = regdesc.draw_regions(astronaut, regdesc.read_regions(regions_path))
+    assert picture == out.read_bytes()

@@ -39,6 +39,19 @@ def test_count_that_disagrees_with_the_records_warns(tmp_path):
         assert regdesc.read_features(path).params.shape == (2, 36)
 
 
+def test_records_that_go_wrong_are_warned_of_with_the_file_and_record(tmp_path):
+    path = tmp_path / "broken.regions"
+    path.write_text("1.0\n3\n10 20 0.01 0 0.01\n30 nan 0.04 0 0.01\n5 6 0.01 0 0.01 99\n")
+    with pytest.warns(UserWarning) as caught:
+        regions = regdesc.read_regions(path)
+    assert regions.shape == (3, 5) and np.isnan(regions[1, 1])
+    texts = [str(w.message) for w in caught]
+    assert texts == [f"{path}: record 2: 'nan' is not a finite number; the region is kept, its "
+                     "descriptor is zeros",
+                     f"{path}: record 3: its line holds 6 values where the header's dimension "
+                     "gives 5; the rest of the line is skipped"]
+
+
 def test_descriptor_values_after_the_ellipse(tmp_path):
     path = tmp_path / "values.txt"
     path.write_text("3\n2\n1 2 1 0 1 0.5 1.5 2.5\n3 4 0.25 0 0.25 7 8 9\n")

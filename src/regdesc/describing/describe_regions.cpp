@@ -212,6 +212,9 @@ bool describeClassic(ImageContent& picture, const std::vector<RegionEllipse>& re
           const RegionEllipse& ellipse = regions[i];
           const RegionGeometry region = regionGeometry(ellipse.x, ellipse.y, ellipse.s);
           const char* problem = ellipseProblem(ellipse);
+          if (problem == nullptr && region.side <= 0)
+            problem = ellipse.s < 1 ? "scale below one pixel (the ellipse is too small to describe)"
+                                    : "scale too large to describe";
           if (problem == nullptr && classicWindowEmpty(region, picture.width, picture.height))
             problem = "outside the image";
           if (problem != nullptr) {

@@ -29,14 +29,25 @@ RegionEllipse recordRegion(const FeatureDescriptor& record);
 // (same values; descriptor values after the ellipse are skipped; a count that disagrees
 // with the records found prints loadFeatures' two warning lines on messages).
 // False, with a one-line reason naming the file in error and regions unchanged, when
-// the file cannot be opened, is not a regular file, or is plainly not a region file: its
-// first line is not a single number (the dimension) or the second number is not a
-// whole count of at least 0.
+// the file cannot be opened (with the reason: missing, a folder, no permission), is not
+// a regular file, or is plainly not a region file: it does not start with a number (the
+// dimension) followed by a whole count of at least 0, alone on the first line or both.
 bool readRegionFile(const char* path, std::vector<RegionEllipse>& regions, std::ostream& messages,
                     std::string& error);
+// The same, and one line per problem in warnings, each naming the file and the record
+// (counted from 1): a word that is not a number (reading stops there, as loadFeatures
+// stops), a field that is not finite ("nan", "inf", "1e999": the region is kept with
+// that value, so that its descriptor line stays in place as zeros), a line with more
+// values than the header's dimension gives (the rest of the line is skipped, so that the
+// records stay in step), a file that ends inside a record or holds fewer records than
+// its header says. The header's dimension and count may share the first line.
+bool readRegionFile(const char* path, std::vector<RegionEllipse>& regions, std::ostream& messages,
+                    std::vector<std::string>& warnings, std::string& error);
 
-// Parses region file text held in memory; name is used in error only.
+// Parses region file text held in memory; name is used in messages only.
 bool parseRegionText(std::string text, const char* name, std::vector<RegionEllipse>& regions,
                      std::ostream& messages, std::string& error);
+bool parseRegionText(std::string text, const char* name, std::vector<RegionEllipse>& regions,
+                     std::ostream& messages, std::vector<std::string>& warnings, std::string& error);
 
 }  // namespace regdesc

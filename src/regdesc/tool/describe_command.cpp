@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <regdesc/detectors/mser_features.h>
 #include <regdesc/features/descriptor_lines.h>
 #include <regdesc/features/region_file.h>
 #include <regdesc/image/image_content.h>
@@ -50,6 +51,17 @@ void reportRegionWarnings(const std::vector<RegionWarning>& warnings,
                     " more regions could not be described (" + std::to_string(warnings.size()) +
                     " in all)");
   }
+}
+
+// The region file's problems (malformed or non-finite records, a file read short), the
+// first listed_warnings of them, then how many more there were.
+void reportReadWarnings(const std::vector<std::string>& warnings, const std::string& file,
+                        RunContext& context) {
+  const std::size_t listed = std::min(warnings.size(), listed_warnings);
+  for (std::size_t k = 0; k < listed; ++k) context.warning(warnings[k]);
+  if (warnings.size() > listed)
+    context.warning(file + ": " + std::to_string(warnings.size() - listed) + " more problems (" +
+                    std::to_string(warnings.size()) + " in all)");
 }
 
 // Formats rows first .. last - 1 of the descriptor file into text.
@@ -134,19 +146,29 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
   std::ostream& console = toStandardOutput ? nullConsole() : context.console();
   std::ostream& progress = toStandardOutput ? nullConsole() : context.progress();
 
+  std::string error;
+  // Outputs that could not be written are found before the work, not after it.
+  if (!checkOutputPaths({line.output, angleFileName(line), line.mserFile}, error))
+    return context.error(error);
   console << line.regions << "\n";
   std::vector<RegionEllipse> regions;
-  std::string error;
   std::unique_ptr<ImageContent> picture;
+  std::vector<MserRegion> mser;  // the one-step form's MSER regions, for --mser-file
+  float mserRadius = 0;
   if (line.detector.empty()) {
-    if (!readRegionFile(line.regions.c_str(), regions, console, error)) return context.error(error);
+    std::vector<std::string> readWarnings;
+    if (!readRegionFile(line.regions.c_str(), regions, console, readWarnings, error))
+      return context.error(error);
+    reportReadWarnings(readWarnings, line.regions, context);
   } else {
     // The one-step form: the regions are detected on the image itself.
     picture = readImage(line.image, context.maxPixels, error);
     if (picture == nullptr) return context.error(error);
     FeatureList detected;
-    const bool found = detectForCommand(*picture, line, descriptor->road == DescriptorRoad::classic,
-                                        resolveThreads(context.threads), detected, error);
+    const bool classicRoad = descriptor->road == DescriptorRoad::classic;
+    const bool found = detectForCommand(*picture, line, classicRoad, resolveThreads(context.threads),
+                                        detected, error, &mser);
+    mserRadius = detectorRadiusOf(line, classicRoad);
     for (const FeatureDescriptor* record : detected) regions.push_back(recordRegion(*record));
     deleteDescriptors(detected);
     if (!found) return context.error(error + ": " + line.image);
@@ -181,7 +203,9 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
     return context.error(error + ": " + line.image);
   picture.reset();  // its memory is not needed for writing
   if (pipeline) {
-    console << described.rows() << std::endl;
+    // The counter reaches the last region, then the rows written are named.
+    progress << "\rdescriptor " << count << " of " << count << "    \n" << std::flush;
+    console << described.rows() << " descriptors" << std::endl;
   } else {
     console << "DONE " << std::endl;
   }
@@ -194,6 +218,7 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
             descriptorText(described, regions, descriptor->road == DescriptorRoad::classic, threads));
   const std::string angles = angleFileName(line);
   if (!angles.empty()) files.add(angles, angleText(described, regions));
+  if (!line.mserFile.empty()) files.add(line.mserFile, mserFileText(mser, mserRadius));
   std::string failed;
   const bool saved = files.publish(std::cout, failed);
   if (timings != nullptr) timings->writing += processSeconds() - writingStarted;

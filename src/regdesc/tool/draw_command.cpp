@@ -2,12 +2,14 @@
 #include <regdesc/tool/draw_command.h>
 
 #include <fstream>
+#include <sstream>
 #include <memory>
 
 #include <regdesc/drawing/match_drawing.h>
 #include <regdesc/drawing/region_drawing.h>
 #include <regdesc/evaluation/homography.h>
 #include <regdesc/evaluation/region_set.h>
+#include <regdesc/features/region_file.h>
 #include <regdesc/support/regular_file.h>
 #include <regdesc/support/text_number_reader.h>
 #include <regdesc/tool/image_input.h>
@@ -58,14 +60,31 @@ bool readMatches(const std::string& path, std::vector<RegionMatch>& matches, std
   return true;
 }
 
+// The regions of a region or descriptor file, read as every describing command reads
+// them (centres in float, ellipses in double), so that a picture drawn from the same
+// file here or from read_regions' array in Python is the same picture.
+bool readDrawnRegions(const std::string& path, std::vector<EllipseRegion>& regions,
+                      RunContext& context, std::string& error) {
+  std::vector<RegionEllipse> read;
+  std::vector<std::string> warnings;
+  std::ostringstream classicLines;  // the count warning is among warnings, with the name
+  if (!readRegionFile(path.c_str(), read, classicLines, warnings, error)) return false;
+  for (const std::string& warning : warnings) context.warning(warning);
+  regions.clear();
+  for (const RegionEllipse& r : read)
+    regions.push_back({static_cast<double>(r.x), static_cast<double>(r.y), r.a, r.b, r.c});
+  return true;
+}
+
 }  // namespace
 
 int runDrawCommand(const CommandLine& line, RunContext& context) {
   std::string error;
+  if (!checkOutputPaths({line.output}, error)) return context.error(error);
   std::unique_ptr<ImageContent> image = readImage(line.image, context.maxPixels, error);
   if (image == nullptr) return context.error(error);
-  RegionSet regions;
-  if (!readRegionFile(line.regions.c_str(), regions, error)) return context.error(error);
+  std::vector<EllipseRegion> regions;
+  if (!readDrawnRegions(line.regions, regions, context, error)) return context.error(error);
   const PictureFormat format = endsWith(line.output, ".svg") ? PictureFormat::svg : PictureFormat::png;
   Picture picture;
   if (line.matches.empty()) {
@@ -73,14 +92,14 @@ int runDrawCommand(const CommandLine& line, RunContext& context) {
     if (!line.angles.empty() && !readAngles(line.angles, angles, error)) return context.error(error);
     RegionDrawingOptions options;
     options.format = format;
-    if (!drawRegions(*image, regions.regions, angles, options, picture, error))
+    if (!drawRegions(*image, regions, angles, options, picture, error))
       return context.error(error);
   } else {
     std::unique_ptr<ImageContent> image2 = readImage(line.image2, context.maxPixels, error);
     if (image2 == nullptr) return context.error(error);
-    RegionSet regions2;
+    std::vector<EllipseRegion> regions2;
     std::vector<RegionMatch> matches;
-    if (!readRegionFile(line.regions2.c_str(), regions2, error) ||
+    if (!readDrawnRegions(line.regions2, regions2, context, error) ||
         !readMatches(line.matches, matches, error))
       return context.error(error);
     Homography homography;
@@ -88,7 +107,7 @@ int runDrawCommand(const CommandLine& line, RunContext& context) {
       return context.error(error);
     MatchDrawingOptions options;
     options.format = format;
-    if (!drawMatches(*image, *image2, regions.regions, regions2.regions, matches,
+    if (!drawMatches(*image, *image2, regions, regions2, matches,
                      line.homography.empty() ? nullptr : &homography, options, picture, error))
       return context.error(error);
   }
