@@ -1,11 +1,13 @@
 // Region detection on arrays: the regions of an image as an N x 5 array "x y a b c",
 // exactly the rows the detect command writes, with each region's kind bits and
 // polarity, computed without the GIL.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include <regdesc/detectors/detect_regions.h>
+#include <regdesc/detectors/detector_settings.h>
 #include <regdesc/detectors/mser.h>
 #include <regdesc/detectors/mser_features.h>
 #include <regdesc/detectors/mser_options.h>
@@ -77,14 +79,25 @@ void keepFirst(FeatureList& regions, int count) {
 py::tuple detect(const py::object& image, const std::string& detector, long long maxRegions,
                  const py::object& threshold, const py::object& radius, const py::object& upsample,
                  long long threads,
-                 double step, const py::object& scales, const py::object& delta, const py::object& minArea,
+                 const py::object& step, const py::object& scales, const py::object& delta, const py::object& minArea,
                  const py::object& maxArea, const py::object& maxVariation, const py::object& minDiversity) {
   const bool mser = detector == "mser";
-  bool known = mser;
-  for (const std::string& name : detectorNames()) known = known || name == detector;
-  if (!known) throw py::value_error("unknown detector " + detector);
+  const std::vector<std::string> known = allDetectorNames();
+  if (std::find(known.begin(), known.end(), detector) == known.end())
+    throw py::value_error("unknown detector " + detector + " (known: " + joinedNames(known) + ")");
   const MserArguments mserGiven{delta, minArea, maxArea, maxVariation, minDiversity};
-  if (!mser && mserGiven.given()) throw py::value_error("MSER options need detector mser");
+  // A setting the detector does not use would be ignored: refused, as on the command line.
+  const std::pair<const char*, const py::object*> settings[] = {
+      {"threshold", &threshold}, {"upsample", &upsample}, {"step", &step},
+      {"scales", &scales},       {"delta", &delta},       {"min-area", &minArea},
+      {"max-area", &maxArea},    {"max-variation", &maxVariation}, {"min-diversity", &minDiversity}};
+  for (const auto& [setting, value] : settings) {
+    if (value->is_none() || detectorSettingApplies(detector, setting)) continue;
+    std::string keyword = setting;
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
+    throw py::value_error(keyword + " does not apply to detector " + detector + " (only to " +
+                          detectorsTaking(setting) + ")");
+  }
 
   DetectorOptions options;
   options.name = detector;
@@ -101,13 +114,15 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
     options.upsample = upsample.cast<bool>();
   }
   options.threads = countArgument("threads", threads, max_threads);
-  options.denseStep = positiveArgument("step", step, false);
-  options.denseScales.clear();
-  if (!py::isinstance<py::iterable>(scales) || py::isinstance<py::str>(scales))
-    throw py::type_error("scales must be a sequence of numbers");
-  for (const py::handle scale : scales)
-    options.denseScales.push_back(positiveArgument("scales", realArgument("scales", scale), false));
-  if (options.denseScales.empty()) throw py::value_error("invalid value for scales: none given");
+  if (!step.is_none()) options.denseStep = positiveArgument("step", realArgument("step", step), false);
+  if (!scales.is_none()) {
+    options.denseScales.clear();
+    if (!py::isinstance<py::iterable>(scales) || py::isinstance<py::str>(scales))
+      throw py::type_error("scales must be a sequence of numbers");
+    for (const py::handle scale : scales)
+      options.denseScales.push_back(positiveArgument("scales", realArgument("scales", scale), false));
+    if (options.denseScales.empty()) throw py::value_error("invalid value for scales: none given");
+  }
   const MserOptions mserOptions = mser ? mserOptionsOf(mserGiven, options.radius) : MserOptions{};
   std::unique_ptr<ArrayImage> picture = imageFromArray(image, ImageUse::grey, true, "");
 
@@ -148,8 +163,7 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
 
 py::list names() {
   py::list all;
-  for (const std::string& name : detectorNames()) all.append(name);
-  all.append("mser");
+  for (const std::string& name : allDetectorNames()) all.append(name);
   return all;
 }
 

@@ -6,7 +6,8 @@
 namespace regdesc {
 
 void writeRegionText(const FeatureList& regions, std::ostream& out, int formatFlag) {
-  out << 1 << '\n' << regions.size() << '\n';
+  // "1.0": a region file's dimension, written as the format's files have always shown it.
+  out << "1.0\n" << regions.size() << '\n';
   for (FeatureDescriptor* r : regions) {
     if (formatFlag != 0)
       r->writeCommon(out);

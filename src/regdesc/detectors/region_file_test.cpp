@@ -33,7 +33,7 @@ TEST(WriteRegionText, CommonFormatRoundTripsThroughTheReader) {
   written.list.push_back(region(30.5f, 40.25f, 5, 1.25f, 0.5f, 1.0f, 32));  // det 1
   std::ostringstream text;
   writeRegionText(written.list, text, 1);
-  EXPECT_EQ(text.str().substr(0, text.str().find('\n', text.str().find('\n') + 1) + 1), "1\n2\n");
+  EXPECT_EQ(text.str().substr(0, text.str().find('\n', text.str().find('\n') + 1) + 1), "1.0\n2\n");
   EXPECT_NE(text.str().find("\n10 20 0.25 0 0.25\n"), std::string::npos) << text.str();
 
   const std::string path = ::testing::TempDir() + "regions_roundtrip.txt";
@@ -59,11 +59,11 @@ TEST(WriteRegionText, FullParametersEmptyListAndUnwritablePath) {
   written.list.push_back(region(1, 2, 3, 1, 0, 1, 8));
   std::ostringstream full;
   writeRegionText(written.list, full, 0);
-  EXPECT_EQ(full.str().rfind("1\n1\n1 2 1 3 10000 0 8 0 0 1 0 0 1 ", 0), 0u) << full.str();
+  EXPECT_EQ(full.str().rfind("1.0\n1\n1 2 1 3 10000 0 8 0 0 1 0 0 1 ", 0), 0u) << full.str();
 
   std::ostringstream empty;
   writeRegionText(FeatureList{}, empty, 1);
-  EXPECT_EQ(empty.str(), "1\n0\n");
+  EXPECT_EQ(empty.str(), "1.0\n0\n");
 
   std::string error;
   EXPECT_FALSE(writeRegionFile(written.list, "/nonexistent-folder/regions.txt", 1, error));

@@ -70,8 +70,8 @@ TEST_F(BatchTest, EveryJobWritesTheFilesOfASeparateRun) {
     // One line per failed job, with its line number; the order is the order they
     // finished in, so compare them as a set.
     for (const std::string expected :
-         {"line 6: error: cannot read image missing.pgm\n", "line 8: error: cannot open region file no_regions.txt\n",
-          "line 10: error: cannot write no/such/dir/f.txt\n", "line 11: error: unknown option --bogus\n",
+         {"line 6: error: cannot read image missing.pgm: No such file or directory\n", "line 8: error: cannot open region file no_regions.txt: No such file or directory\n",
+          "line 10: error: cannot write no/such/dir/f.txt: No such file or directory\n", "line 11: error: unknown option --bogus\n",
           "line 12: error: expected ANGLE_MODE IMAGE REGIONS OUTPUT\n"}) {
       EXPECT_NE(batch.err.find(expected), std::string::npos) << expected << "in\n" << batch.err;
     }

@@ -46,7 +46,7 @@ TEST_F(ChainCommandsTest, DetectWritesRegionFilesOfEveryDetector) {
     EXPECT_TRUE(readFile(path("one.regions")) == readFile(path("two.regions")));
     const std::vector<std::string> lines = regdesc::lines(readFile(path("one.regions")));
     ASSERT_GE(lines.size(), 12u);
-    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[0], "1.0");
     EXPECT_EQ(one.out, lines[1] + " regions\n");
     EXPECT_LE(std::stoi(lines[1]), 200);
     FeatureList records;
@@ -142,6 +142,101 @@ TEST_F(ChainCommandsTest, MatchEvaluateAndDrawTheViewpointPair) {
   EXPECT_EQ(pair.height, 512u);
 }
 
+// evaluate --descriptors measures the regions of REGIONS1 and REGIONS2 (not the
+// descriptor rows): in angle mode 2 a region with several orientations counts once, so
+// the repeatability is the regions' own; descriptor files of other regions are refused.
+TEST_F(ChainCommandsTest, EvaluateWithDescriptorsMeasuresTheRegions) {
+  for (int view : {1, 2}) {
+    const std::string image = view == 1 ? image1 : image2, name = "v" + std::to_string(view);
+    ASSERT_EQ(run({"detect", "--max-regions", "300", image, path(name + ".regions")}).status, 0);
+    ASSERT_EQ(run({"--descriptor", "sift", "2", image, path(name + ".regions"), path(name + ".sift")}).status, 0);
+    ASSERT_EQ(run({"2", image, path(name + ".regions"), path(name + ".classic")}).status, 0);
+  }
+  const auto evaluate = [&](std::vector<std::string> extra, const std::string& regions1,
+                            const std::string& regions2) {
+    std::vector<std::string> args = {"evaluate", "--homography", homography, "--out", path("eval")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {image1, path(regions1), image2, path(regions2)});
+    return run(args);
+  };
+  const ToolRun plain = evaluate({}, "v1.regions", "v2.regions");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string repeatability = words(plain.out)[1];
+  // More descriptor rows than regions: several orientations per region.
+  ASSERT_GT(lines(readFile(path("v1.sift"))).size(), lines(readFile(path("v1.regions"))).size());
+  for (const char* road : {"sift", "classic"}) {
+    SCOPED_TRACE(road);
+    const ToolRun described = evaluate(
+        {"--descriptors", path(std::string("v1.") + road), path(std::string("v2.") + road)}, "v1.regions",
+        "v2.regions");
+    ASSERT_EQ(described.status, 0) << described.err;
+    EXPECT_EQ(words(described.out)[1], repeatability) << described.out;
+    EXPECT_NE(described.out.find("matching score"), std::string::npos);
+  }
+  const ToolRun swapped =
+      evaluate({"--descriptors", path("v1.sift"), path("v2.sift")}, "v2.regions", "v1.regions");
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_EQ(swapped.err.rfind("error: descriptors " + path("v1.sift") + " do not follow the regions of " +
+                                  path("v2.regions") + ": row 1 (x, y =",
+                              0),
+            0u)
+      << swapped.err;
+}
+
+// A region file that goes wrong part-way is reported on standard error with its name and
+// the record, also when the descriptors go to standard output and inside a batch; a
+// non-finite field gives its region a line of zeros in place.
+TEST_F(ChainCommandsTest, RegionFileProblemsAreReportedWithTheFileAndRecord) {
+  writeText("nan.regions", "1.0\n3\n100 100 0.01 0 0.01\n120 nan 0.01 0 0.01\n140 140 0.01 0 0.01\n");
+  writeText("garbage.regions", "1.0\n3\n100 100 0.01 0 0.01\nabc def 0.01 0 0.01\n140 140 0.01 0 0.01\n");
+  const ToolRun nan = run({"2", image1, path("nan.regions"), "-"});
+  ASSERT_EQ(nan.status, 0) << nan.err;
+  const std::vector<std::string> rows = lines(nan.out);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[1], std::to_string(rows.size() - 2));
+  EXPECT_NE(nan.err.find("warning: " + path("nan.regions") + ": record 2: 'nan' is not a finite number"),
+            std::string::npos)
+      << nan.err;
+  // The second region's row: the written fields hold no "nan", its values are zeros.
+  EXPECT_EQ(nan.out.find("nan"), std::string::npos);
+  const std::vector<std::string> second = words(rows[3]);
+  ASSERT_EQ(second.size(), 5u + 128u);
+  for (std::size_t k = 5; k < second.size(); ++k) EXPECT_EQ(second[k], "0");
+
+  const ToolRun garbage = run({"2", image1, path("garbage.regions"), "-"});
+  ASSERT_EQ(garbage.status, 0) << garbage.err;
+  EXPECT_NE(garbage.err.find("warning: " + path("garbage.regions") + ": record 2: 'abc' is not a number"),
+            std::string::npos)
+      << garbage.err;
+  EXPECT_NE(garbage.err.find(path("garbage.regions") + ": read 1 regions where the header says 3"),
+            std::string::npos);
+
+  writeText("jobs.txt", "2 " + image1 + " " + path("garbage.regions") + " " + path("out.sift") + "\n");
+  const ToolRun batch = run({"--batch", path("jobs.txt")});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(batch.err.find("line 1: warning: " + path("garbage.regions") + ": record 2:"), std::string::npos)
+      << batch.err;
+}
+
+// --quiet leaves only errors and warnings; every command takes it.
+TEST_F(ChainCommandsTest, QuietCommandsPrintNothingButProblems) {
+  ASSERT_EQ(run({"detect", "--max-regions", "50", image1, path("r")}).status, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"--quiet", "detect", "--max-regions", "50", image1, path("q")},
+      {"--quiet", "2", image1, path("r"), path("d")},
+      {"--quiet", "--descriptor", "sift", "2", image1, path("r"), path("p")},
+      {"match", "--quiet", path("d"), path("d"), path("m")},
+      {"evaluate", "--quiet", "--homography", homography, "--out", path("e"), image1, path("r"), image2,
+       path("r")},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[1]);
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 // Bad words and inputs of the new commands: one error line naming what is wrong, status
 // 1, no file.
 TEST_F(ChainCommandsTest, BadInputsAreOneErrorLine) {
@@ -149,17 +244,29 @@ TEST_F(ChainCommandsTest, BadInputsAreOneErrorLine) {
   writeText("bad.sift", "128\n2\n1 2 1 0 1 5\n");
   struct Case { const char* name; std::vector<std::string> args; std::string err; };
   const Case cases[] = {
-      {"unknown_detector", {"detect", "--detector", "surf", image1, path("o")}, "error: unknown detector surf\n"},
+      {"unknown_detector", {"detect", "--detector", "surf", image1, path("o")},
+       "error: unknown detector surf (known: hessian-affine, harris-affine, "},
       {"mser_option_elsewhere", {"detect", "--delta", "3", image1, path("o")},
-       "error: MSER options need --detector mser\n"},
+       "error: --delta does not apply to --detector hessian-affine (only to mser)\n"},
+      {"dense_option_elsewhere", {"detect", "--step", "4", image1, path("o")},
+       "error: --step does not apply to --detector hessian-affine (only to dense)\n"},
+      {"threshold_with_dense", {"detect", "--detector", "dense", "--threshold", "4", image1, path("o")},
+       "error: --threshold does not apply to --detector dense (only to hessian-affine, "},
       {"detect_missing_image", {"detect", path("none.png"), path("o")},
-       "error: cannot read image " + path("none.png") + "\n"},
+       "error: cannot read image " + path("none.png") + ": No such file or directory\n"},
+      {"detect_into_missing_folder", {"detect", image1, path("no/o")},
+       "error: cannot write " + path("no/o") + ": No such file or directory\n"},
+      {"detect_into_folder", {"detect", image1, "/tmp"}, "error: cannot write /tmp: Is a directory\n"},
+      {"option_after_the_files", {"detect", image1, path("o"), "--max-regions"},
+       "error: missing value for --max-regions\n"},
       {"match_short_file", {"match", path("bad.sift"), path("bad.sift"), path("o")}, "error: "},
       {"match_bad_ratio", {"match", "--ratio", "0", path("bad.sift"), path("bad.sift"), path("o")},
        "error: invalid value for --ratio: 0\n"},
       {"evaluate_without_out", {"evaluate", "--homography", path("h.txt"), image1, "a", image2, "b"},
        "error: evaluate needs --homography H and --out DIR\n"},
-      {"draw_too_few", {"draw", image1, path("o")}, "error: expected IMAGE REGIONS PICTURE after the draw options\n"},
+      {"draw_too_few", {"draw", image1, path("o")}, "error: expected IMAGE REGIONS PICTURE besides the draw options\n"},
+      {"draw_empty_angles", {"draw", "--angles", "", image1, path("r"), path("o")},
+       "error: invalid value for --angles: an empty file name\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -273,11 +273,11 @@ TEST_F(ColorCommandTest, FailuresExitWithStatus1) {
   struct Case { const char* name; std::string image, regions, output, stream, message; };
   const Case cases[] = {
       {"missing_regions", path("image.ppm"), path("none.regions"), path("out"), "err",
-       "error: cannot open region file " + path("none.regions") + "\n"},
+       "error: cannot open region file " + path("none.regions") + ": No such file or directory\n"},
       {"missing_image", path("none.png"), path("image.regions"), path("out"), "err",
-       "error: cannot read image " + path("none.png") + "\n"},
+       "error: cannot read image " + path("none.png") + ": No such file or directory\n"},
       {"unwritable_output", path("image.ppm"), path("image.regions"), path("no/such/dir/out"), "err",
-       "error: cannot write " + path("no/such/dir/out") + "\n"},
+       "error: cannot write " + path("no/such/dir/out") + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     for (const char* descriptor : {"color-sift", "color-hist", "clbp"}) {

@@ -1,6 +1,7 @@
 // Parsing of the tool's words: the command, its options and its positional arguments.
 #include <regdesc/tool/command_line.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include <regdesc/describing/descriptor_registry.h>
 #include <regdesc/detectors/detect_regions.h>
+#include <regdesc/detectors/detector_settings.h>
 #include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
@@ -18,24 +20,39 @@ constexpr int classic_argument_count = 4;  // ANGLE_MODE IMAGE REGIONS OUTPUT
 
 bool isOption(const char* word) { return std::strncmp(word, "--", 2) == 0; }
 
-// The option words of one command: "--name value" or "--name=value".
+// The words of one command. Options may stand anywhere among the positional words: a
+// word starting with "--" is an option ("--name value" or "--name=value"), except after
+// the word "--", which makes every later word positional (a file name starting with
+// "--").
 class OptionReader {
  public:
   OptionReader(const std::vector<std::string>& words, std::size_t first)
       : words_(words), next_(first) {}
 
-  // True while the next word is an option; name receives it without its value.
+  // True while another option follows; name receives it without its value. Positional
+  // words on the way are kept for rest().
   bool nextOption(std::string& name) {
-    if (next_ >= words_.size() || !isOption(words_[next_].c_str())) return false;
-    name = words_[next_++];
-    const std::size_t equals = name.find('=');
-    inlineValue_.clear();
-    hasInlineValue_ = equals != std::string::npos;
-    if (hasInlineValue_) {
-      inlineValue_ = name.substr(equals + 1);
-      name.resize(equals);
+    while (next_ < words_.size()) {
+      const std::string& word = words_[next_++];
+      if (!optionsEnded_ && word == "--") {
+        optionsEnded_ = true;
+        continue;
+      }
+      if (optionsEnded_ || !isOption(word.c_str())) {
+        positional_.push_back(word);
+        continue;
+      }
+      name = word;
+      const std::size_t equals = name.find('=');
+      inlineValue_.clear();
+      hasInlineValue_ = equals != std::string::npos;
+      if (hasInlineValue_) {
+        inlineValue_ = name.substr(equals + 1);
+        name.resize(equals);
+      }
+      return true;
     }
-    return true;
+    return false;
   }
   // The value of the option just read; false when the words have run out.
   bool value(std::string& text) {
@@ -47,16 +64,16 @@ class OptionReader {
     text = words_[next_++];
     return true;
   }
-  // The words after the options.
-  std::vector<std::string> rest() const {
-    return std::vector<std::string>(words_.begin() + static_cast<std::ptrdiff_t>(next_), words_.end());
-  }
+  // The positional words, in order (once nextOption has returned false).
+  std::vector<std::string> rest() const { return positional_; }
 
  private:
   const std::vector<std::string>& words_;
   std::size_t next_;
   std::string inlineValue_;
   bool hasInlineValue_ = false;
+  bool optionsEnded_ = false;
+  std::vector<std::string> positional_;
 };
 
 bool parseWholeLong(const std::string& text, long long& value) {
@@ -184,20 +201,23 @@ bool readAnglesOption(OptionReader& words, CommandLine& line, std::string& error
 }
 
 // The detector options shared by detect and the describing command's one-step form.
+// Settings that only some detectors take are noted in line.detectorSettings, for
+// checkDetectorSettings once the detector is known.
 bool readDetectorOption(const std::string& name, OptionReader& words, CommandLine& line,
                         std::string& error, bool& known) {
   known = true;
   std::string text;
+  const std::string setting = name.substr(2);
   if (name == "--upsample" || name == "--no-upsample") {
     line.upsample = name == "--upsample";
+    line.detectorSettings.push_back("upsample");
     return true;
   }
   if (name == "--detector") {
     if (!optionValue(words, name, text, error)) return false;
-    bool found = text == "mser";
-    for (const std::string& candidate : detectorNames()) found = found || candidate == text;
-    if (!found) {
-      error = "unknown detector " + text;
+    const std::vector<std::string> names = allDetectorNames();
+    if (std::find(names.begin(), names.end(), text) == names.end()) {
+      error = "unknown detector " + text + " (known: " + joinedNames(names) + ")";
       return false;
     }
     line.detector = text;
@@ -211,6 +231,7 @@ bool readDetectorOption(const std::string& name, OptionReader& words, CommandLin
     return true;
   }
   if (name == "--threshold") {
+    line.detectorSettings.push_back(setting);
     return optionValue(words, name, text, error) &&
            readFloatOption(name, text, 0.0f, true, line.detectorThreshold, error);
   }
@@ -218,7 +239,55 @@ bool readDetectorOption(const std::string& name, OptionReader& words, CommandLin
     return optionValue(words, name, text, error) &&
            readFloatOption(name, text, 0.0f, false, line.detectorRadius, error);
   }
+  if (name == "--step") {
+    line.detectorSettings.push_back(setting);
+    return optionValue(words, name, text, error) &&
+           readFloatOption(name, text, 0.0f, false, line.denseStep, error);
+  }
+  if (name == "--scales") {
+    line.detectorSettings.push_back(setting);
+    if (!optionValue(words, name, text, error)) return false;
+    line.denseScales.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', start), text.size());
+      float scale = 0;
+      if (!readFloatOption(name, text.substr(start, comma - start), 0.0f, false, scale, error)) {
+        error = "invalid value for --scales: " + text;
+        return false;
+      }
+      line.denseScales.push_back(scale);
+      start = comma + 1;
+    }
+    return true;
+  }
+  if (name == "--mser-file") {
+    line.detectorSettings.push_back(setting);
+    if (!optionValue(words, name, text, error)) return false;
+    if (text.empty()) {
+      error = "invalid value for --mser-file: an empty file name";
+      return false;
+    }
+    line.mserFile = text;
+    return true;
+  }
+  const std::vector<std::string>& mserNames = mserOptionNames();
+  if (std::find(mserNames.begin(), mserNames.end(), name) != mserNames.end()) {
+    line.detectorSettings.push_back(setting);
+    return optionValue(words, name, text, error) && parseMserOption(name, text, line.mser, error);
+  }
   known = false;
+  return true;
+}
+
+// Refuses a setting the chosen detector does not use, which would be ignored.
+bool checkDetectorSettings(const CommandLine& line, std::string& error) {
+  for (const std::string& setting : line.detectorSettings) {
+    if (detectorSettingApplies(line.detector, setting)) continue;
+    error = "--" + setting + " does not apply to --detector " + line.detector + " (only to " +
+            detectorsTaking(setting) + ")";
+    return false;
+  }
   return true;
 }
 
@@ -254,7 +323,7 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
     }
     if (name == "--descriptor") {
       if (findDescriptor(text) == nullptr) {
-        error = "unknown descriptor " + text;
+        error = "unknown descriptor " + text + " (known: " + joinedNames(descriptorNames()) + ")";
         return false;
       }
       line.descriptor = text;
@@ -297,7 +366,7 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
   if (positional.size() < static_cast<std::size_t>(classic_argument_count)) {
     // The classic answer to too few words is the usage text alone.
     if (!anyOption) return false;
-    error = "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options";
+    error = "expected ANGLE_MODE IMAGE REGIONS OUTPUT besides the options";
     return false;
   }
   // Words after OUTPUT are a mistake (a name with a blank, a forgotten option): refused.
@@ -314,6 +383,7 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
     error = "detector options need --detector";
     return false;
   }
+  if (!line.detector.empty() && !checkDetectorSettings(line, error)) return false;
   // An option that does not apply to the chosen road would be ignored: refused instead.
   const DescriptorInfo* chosen = line.descriptor.empty() ? nullptr : findDescriptor(line.descriptor);
   if (factorGiven && (chosen == nullptr || chosen->road != DescriptorRoad::pipeline)) {
@@ -366,7 +436,7 @@ bool parseEdges(const std::vector<std::string>& all, CommandLine& line, std::str
     return false;
   }
   std::vector<std::string> positional;
-  if (!positionalWords(words, 2, "IMAGE OUTPUT after the edges options", positional, error))
+  if (!positionalWords(words, 2, "IMAGE OUTPUT besides the edges options", positional, error))
     return false;
   line.image = positional[0];
   line.output = positional[1];
@@ -410,7 +480,7 @@ bool parseSegments(const std::vector<std::string>& all, CommandLine& line, std::
     }
   }
   std::vector<std::string> positional;
-  if (!positionalWords(words, segments_argument_count, "IMAGE OUTPUT after segments", positional, error))
+  if (!positionalWords(words, segments_argument_count, "IMAGE OUTPUT besides the segments options", positional, error))
     return false;
   line.image = positional[0];
   line.output = positional[1];
@@ -432,52 +502,14 @@ bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::st
     if (known) continue;
     if (name == "--full") {
       line.fullFormat = true;
-    } else if (name == "--step") {
-      if (!optionValue(words, name, text, error) ||
-          !readFloatOption(name, text, 0.0f, false, line.denseStep, error))
-        return false;
-    } else if (name == "--scales") {
-      if (!optionValue(words, name, text, error)) return false;
-      line.denseScales.clear();
-      std::size_t start = 0;
-      while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        float scale = 0;
-        if (!readFloatOption(name, text.substr(start, comma - start), 0.0f, false, scale, error)) {
-          error = "invalid value for --scales: " + text;
-          return false;
-        }
-        line.denseScales.push_back(scale);
-        start = comma + 1;
-      }
-    } else if (name == "--mser-file") {
-      if (!optionValue(words, name, text, error)) return false;
-      if (text.empty()) {
-        error = "invalid value for --mser-file: an empty file name";
-        return false;
-      }
-      line.mserFile = text;
-    } else if (name == "--angles") {
-      error = "unknown option --angles";
-      return false;
     } else {
-      bool mserOption = false;
-      for (const std::string& candidate : mserOptionNames()) mserOption = mserOption || candidate == name;
-      if (!mserOption) {
-        error = "unknown option " + name;
-        return false;
-      }
-      if (!optionValue(words, name, text, error) || !parseMserOption(name, text, line.mser, error))
-        return false;
-      line.mserOptionGiven = true;
+      error = "unknown option " + name;
+      return false;
     }
   }
-  if ((line.mserOptionGiven || !line.mserFile.empty()) && line.detector != "mser") {
-    error = "MSER options need --detector mser";
-    return false;
-  }
+  if (!checkDetectorSettings(line, error)) return false;
   std::vector<std::string> positional;
-  if (!positionalWords(words, 2, "IMAGE REGIONS after the detect options", positional, error))
+  if (!positionalWords(words, 2, "IMAGE REGIONS besides the detect options", positional, error))
     return false;
   line.image = positional[0];
   line.output = positional[1];
@@ -508,7 +540,7 @@ bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::str
     }
   }
   std::vector<std::string> positional;
-  if (!positionalWords(words, 3, "DESC1 DESC2 MATCHES after the match options", positional, error))
+  if (!positionalWords(words, 3, "DESC1 DESC2 MATCHES besides the match options", positional, error))
     return false;
   line.regions = positional[0];
   line.regions2 = positional[1];
@@ -558,7 +590,7 @@ bool parseEvaluate(const std::vector<std::string>& all, CommandLine& line, std::
     return false;
   }
   std::vector<std::string> positional;
-  if (!positionalWords(words, 4, "IMAGE1 REGIONS1 IMAGE2 REGIONS2 after the evaluate options",
+  if (!positionalWords(words, 4, "IMAGE1 REGIONS1 IMAGE2 REGIONS2 besides the evaluate options",
                        positional, error))
     return false;
   line.image = positional[0];
@@ -578,6 +610,10 @@ bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::stri
     if (known) continue;
     if (name == "--angles" || name == "--homography") {
       if (!optionValue(words, name, text, error)) return false;
+      if (text.empty()) {
+        error = "invalid value for " + name + ": an empty file name";
+        return false;
+      }
       (name == "--angles" ? line.angles : line.homography) = text;
     } else if (name == "--matches") {
       if (!optionValue(words, name, line.matches, error) || !optionValue(words, name, line.image2, error) ||
@@ -597,7 +633,7 @@ bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::stri
     return false;
   }
   std::vector<std::string> positional;
-  if (!positionalWords(words, 3, "IMAGE REGIONS PICTURE after the draw options", positional, error))
+  if (!positionalWords(words, 3, "IMAGE REGIONS PICTURE besides the draw options", positional, error))
     return false;
   line.image = positional[0];
   line.regions = positional[1];
@@ -640,6 +676,28 @@ bool parseCommandWords(const std::vector<std::string>& words, const std::string&
       {"evaluate", Command::evaluate, parseEvaluate},
       {"draw", Command::draw, parseDraw},
   };
+  // The options every command shares may also stand before the command's word
+  // ("--threads 2 detect ..."): they are read as if they followed it.
+  std::size_t shared = 0;
+  while (shared < words.size()) {
+    const std::string& word = words[shared];
+    if (word == "--quiet" || word.rfind("--threads=", 0) == 0 || word.rfind("--max-pixels=", 0) == 0) {
+      ++shared;
+    } else if ((word == "--threads" || word == "--max-pixels") && shared + 1 < words.size()) {
+      shared += 2;
+    } else {
+      break;
+    }
+  }
+  if (shared > 0 && shared < words.size()) {
+    for (const Named& named : commands) {
+      if (words[shared] != named.word) continue;
+      std::vector<std::string> moved{words[shared]};
+      moved.insert(moved.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(shared));
+      moved.insert(moved.end(), words.begin() + static_cast<std::ptrdiff_t>(shared) + 1, words.end());
+      return parseCommandWords(moved, programName, line, error);
+    }
+  }
   for (const Named& named : commands) {
     if (words.empty() || words[0] != named.word) continue;
     if (asksForHelp(words, 1)) {

@@ -78,7 +78,8 @@ struct CommandLine {
   std::vector<float> denseScales = {2.0f};  // --scales A,B,... (dense)
   MserOptions mser;            // --delta, --min-area, --max-area, --max-variation, --min-diversity
   std::string mserFile;        // --mser-file FILE
-  bool mserOptionGiven = false;
+  // The settings given that only some detectors take ("step", "delta", ...).
+  std::vector<std::string> detectorSettings;
   // match
   double ratio = 0;            // --ratio R; 0: no ratio test
   bool mutual = false;         // --mutual

@@ -1,6 +1,7 @@
 #include <regdesc/tool/command_line.h>
 
 #include <regdesc/describing/descriptor_registry.h>
+#include <regdesc/detectors/detector_settings.h>
 
 #include <gtest/gtest.h>
 
@@ -133,9 +134,10 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
       {"factor_nan", {"--factor", "nan", "0", "a", "b", "c"}, "invalid value for --factor: nan"},
       {"threads_negative", {"--threads", "-2", "0", "a", "b", "c"}, "invalid value for --threads: -2"},
       {"threads_trailing", {"--threads", "2x", "0", "a", "b", "c"}, "invalid value for --threads: 2x"},
-      {"unknown_descriptor", {"--descriptor", "nope", "0", "a", "b", "c"}, "unknown descriptor nope"},
       {"too_few_after_options", {"--factor", "2", "0", "a", "b"},
-       "expected ANGLE_MODE IMAGE REGIONS OUTPUT after the options"},
+       "expected ANGLE_MODE IMAGE REGIONS OUTPUT besides the options"},
+      {"option_after_output", {"2", "a", "b", "c", "--angles"}, "missing value for --angles"},
+      {"unknown_option_after_output", {"2", "a", "b", "c", "--colour"}, "unknown option --colour"},
       {"extra_after_options", {"--factor", "2", "0", "a", "b", "c", "d"}, "unexpected argument d"},
       {"extra_in_classic_form", {"1", "img.png", "reg.txt", "out.sift", "more"},
        "unexpected argument more"},
@@ -164,6 +166,100 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
     EXPECT_FALSE(parse(c.words, line, error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(ParseCommandLine, UnknownNamesListTheKnownOnes) {
+  CommandLine line;
+  std::string error;
+  EXPECT_FALSE(parse({"--descriptor", "nope", "0", "a", "b", "c"}, line, error));
+  EXPECT_EQ(error, "unknown descriptor nope (known: " + joinedNames(descriptorNames()) + ")");
+  EXPECT_FALSE(parse({"detect", "--detector", "surf", "a", "b"}, line, error));
+  EXPECT_EQ(error, "unknown detector surf (known: " + joinedNames(allDetectorNames()) + ")");
+  EXPECT_NE(error.find(", dense and mser)"), std::string::npos) << error;
+}
+
+// One rule for every command: a word starting with "--" is an option wherever it stands,
+// the shared options may come before the command's word, and "--" ends the options.
+TEST(ParseCommandLine, OptionsMayStandAnywhere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    Command command;
+    std::string image, output;
+    int threads;
+  };
+  const Case cases[] = {
+      {"classic_option_last", {"2", "img.png", "r.txt", "out", "--threads", "3"}, Command::describe,
+       "img.png", "out", 3},
+      {"classic_option_between", {"2", "img.png", "--threads=2", "r.txt", "out"}, Command::describe,
+       "img.png", "out", 2},
+      {"detect_option_last", {"detect", "img.png", "r.txt", "--threads", "4"}, Command::detect, "img.png",
+       "r.txt", 4},
+      {"shared_before_command", {"--threads", "1", "detect", "img.png", "r.txt"}, Command::detect,
+       "img.png", "r.txt", 1},
+      {"quiet_before_command", {"--quiet", "--max-pixels=100", "edges", "img.png", "e.txt"}, Command::edges,
+       "img.png", "e.txt", 0},
+      {"evaluate_out_last",
+       {"evaluate", "--homography", "h", "i1", "r1", "i2", "r2", "--out", "dir"}, Command::evaluate, "i1",
+       "", 0},
+      {"file_names_after_end_of_options", {"detect", "--", "--img.png", "--r.txt"}, Command::detect,
+       "--img.png", "--r.txt", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, line, error)) << error;
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.image, c.image);
+    EXPECT_EQ(line.output, c.output);
+    EXPECT_EQ(line.threads, c.threads);
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--quiet", "detect", "img.png", "r.txt"}, line, error)) << error;
+  EXPECT_TRUE(line.quiet);
+  ASSERT_TRUE(parse({"evaluate", "--homography", "h", "i1", "r1", "i2", "r2", "--out", "dir"}, line, error));
+  EXPECT_EQ(line.outFolder, "dir");
+  EXPECT_EQ(line.regions2, "r2");
+}
+
+// A detector setting is refused where the chosen detector would ignore it, in detect and
+// in the one-step form alike; where it applies, the one-step form takes it too.
+TEST(ParseCommandLine, DetectorSettingsOnlyWhereTheyApply) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"mser_in_one_step", {"--detector", "mser", "--delta", "3", "--min-area", "30", "1", "i", "-", "o"}, ""},
+      {"mser_file_in_one_step", {"--detector", "mser", "--mser-file", "m.txt", "1", "i", "-", "o"}, ""},
+      {"dense_in_one_step", {"--detector", "dense", "--step", "4", "--scales", "2,3", "1", "i", "-", "o"}, ""},
+      {"step_with_hessian", {"detect", "--step", "4", "i", "o"},
+       "--step does not apply to --detector hessian-affine (only to dense)"},
+      {"scales_with_dog_one_step", {"--detector", "dog", "--scales", "2", "1", "i", "-", "o"},
+       "--scales does not apply to --detector dog (only to dense)"},
+      {"delta_with_dense", {"detect", "--detector", "dense", "--delta", "3", "i", "o"},
+       "--delta does not apply to --detector dense (only to mser)"},
+      {"upsample_with_mser", {"detect", "--detector", "mser", "--upsample", "i", "o"},
+       "--upsample does not apply to --detector mser (only to hessian-affine, harris-affine, "
+       "harris-hessian, hessian-laplace, harris-laplace and dog)"},
+      {"mser_option_without_detector", {"--delta", "3", "1", "i", "r", "o"},
+       "detector options need --detector"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine line;
+    std::string error;
+    const bool parsed = parse(c.words, line, error);
+    EXPECT_EQ(parsed, std::string(c.error).empty()) << error;
+    EXPECT_EQ(error, c.error);
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse({"--detector", "mser", "--delta", "3", "1", "i", "-", "o"}, line, error));
+  EXPECT_EQ(line.mser.delta, 3);
 }
 
 TEST(ParseCommandLine, EdgesCommandWithOptionsAndDefaults) {
@@ -216,8 +312,8 @@ TEST(ParseCommandLine, BadEdgesWordsGiveOneReason) {
        "invalid value for --edges: an empty file name"},
       {"unknown", {"edges", "--factor", "2", "a", "b"}, "unknown option --factor"},
       {"missing_value", {"edges", "--low"}, "missing value for --low"},
-      {"one_positional", {"edges", "a"}, "expected IMAGE OUTPUT after the edges options"},
-      {"nothing", {"edges"}, "expected IMAGE OUTPUT after the edges options"},
+      {"one_positional", {"edges", "a"}, "expected IMAGE OUTPUT besides the edges options"},
+      {"nothing", {"edges"}, "expected IMAGE OUTPUT besides the edges options"},
       {"three_positional", {"edges", "a", "b", "c"}, "unexpected argument c"},
   };
   for (const Case& c : cases) {
@@ -261,8 +357,8 @@ TEST(ParseCommandLine, SegmentsCommand) {
 TEST(ParseCommandLine, SegmentsCommandErrors) {
   struct Case { const char* name; std::vector<std::string> words; const char* error; };
   const Case cases[] = {
-      {"no_arguments", {"segments"}, "expected IMAGE OUTPUT after segments"},
-      {"one_argument", {"segments", "img.png"}, "expected IMAGE OUTPUT after segments"},
+      {"no_arguments", {"segments"}, "expected IMAGE OUTPUT besides the segments options"},
+      {"one_argument", {"segments", "img.png"}, "expected IMAGE OUTPUT besides the segments options"},
       {"extra_argument", {"segments", "img.png", "out.txt", "more"}, "unexpected argument more"},
       {"negative_threshold", {"segments", "--threshold", "-1", "a", "b"}, "invalid value for --threshold: -1"},
       {"infinite_threshold", {"segments", "--threshold", "inf", "a", "b"}, "invalid value for --threshold: inf"},

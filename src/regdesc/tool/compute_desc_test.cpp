@@ -283,7 +283,10 @@ TEST_F(ToolTest, UsageForTooFewArguments) {
 TEST_F(ToolTest, HelpAndWrongOptions) {
   const ToolRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("example: \n", 0), 0u);
+  // --help opens with the commands; the historical lines answer too few words only.
+  EXPECT_EQ(help.out.rfind(std::string(REGDESC_TOOL_PATH) + ": local image descriptors", 0), 0u)
+      << help.out;
+  EXPECT_EQ(help.out.find("example: \n"), std::string::npos);
   const ToolRun wrong = run({"--no-such-option", "0", "a", "b", "c"});
   EXPECT_EQ(wrong.status, 1);
   EXPECT_EQ(wrong.err, "error: unknown option --no-such-option\n");
@@ -303,8 +306,9 @@ TEST_F(ToolTest, FailuresEndWithStatusOneAndNoOutput) {
        "none.txt"},
       {"missing_image", path("none.pgm"), path("regions.txt"), path("out.txt"), "", "none.pgm"},
       {"unreadable_image", path("broken.pgm"), path("regions.txt"), path("out.txt"), "", "broken.pgm"},
-      {"output_folder_missing", path("image.pgm"), path("regions.txt"), path("no/dir/out.txt"),
-       "DONE \n", "error: cannot write " + path("no/dir/out.txt")},
+      // Found before the work: nothing is printed but the reason.
+      {"output_folder_missing", path("image.pgm"), path("regions.txt"), path("no/dir/out.txt"), "",
+       "error: cannot write " + path("no/dir/out.txt") + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,8 +330,7 @@ TEST_F(ToolTest, AngleFileThatCannotBeWrittenLeavesNoOutput) {
   std::system(("mkdir -p '" + path("out.txt.angle") + "/x'").c_str());  // a folder in the way
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("error: cannot write " + path("out.txt.angle") + "\n"), std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.err, "error: cannot write " + path("out.txt.angle") + ": Is a directory\n");
   EXPECT_FALSE(fileExists(path("out.txt")));
 }
 
@@ -340,11 +343,13 @@ TEST_F(ToolTest, FoldersAndFifosAreNotFiles) {
   struct Case { const char* name; std::string image, regions, stderrLine; };
   const Case cases[] = {
       {"folder_regions", path("image.pgm"), path("folder"),
-       "error: cannot open region file " + path("folder") + "\n"},
+       "error: cannot open region file " + path("folder") + ": Is a directory\n"},
       {"fifo_regions", path("image.pgm"), path("fifo"),
-       "error: cannot open region file " + path("fifo") + "\n"},
-      {"folder_image", path("folder"), path("regions.txt"), "error: cannot read image " + path("folder") + "\n"},
-      {"fifo_image", path("fifo"), path("regions.txt"), "error: cannot read image " + path("fifo") + "\n"},
+       "error: cannot open region file " + path("fifo") + ": not a regular file\n"},
+      {"folder_image", path("folder"), path("regions.txt"),
+       "error: cannot read image " + path("folder") + ": Is a directory\n"},
+      {"fifo_image", path("fifo"), path("regions.txt"),
+       "error: cannot read image " + path("fifo") + ": not a regular file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,17 +394,16 @@ TEST_F(ToolTest, MaxPixelsRefusesLargerImages) {
   EXPECT_EQ(wrong.err, "error: invalid value for --max-pixels: 0\n");
 }
 
-// The angle file is put in place first; when the output file cannot follow (here a
-// folder stands at its name), the angle file is taken back and nothing is left.
-TEST_F(ToolTest, OutputThatCannotFollowThePublishedAngleFileLeavesNothing) {
+// An output that is a folder is refused before the work, with the reason, and nothing
+// is left (publishing's own rollback is tested with OutputFiles).
+TEST_F(ToolTest, OutputThatIsAFolderIsRefusedBeforeTheWork) {
   writeDiscImage("image.pgm");
   writeText("regions.txt", regionFile());
   std::system(("mkdir -p '" + path("out.txt") + "/keep'").c_str());
   const ToolRun result = run({"1", path("image.pgm"), path("regions.txt"), path("out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.substr(result.out.size() - 6), "DONE \n") << result.out;
-  EXPECT_NE(result.err.find("error: cannot write " + path("out.txt") + "\n"), std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: cannot write " + path("out.txt") + ": Is a directory\n");
   EXPECT_FALSE(fileExists(path("out.txt.angle")));
   EXPECT_TRUE(fileExists(path("out.txt/keep")));
   EXPECT_NE(std::system(("ls '" + folder() + "' | grep -q tmp").c_str()), 0);

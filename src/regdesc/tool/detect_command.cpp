@@ -41,18 +41,18 @@ bool detectMser(const ImageContent& image, const CommandLine& line, float radius
   return true;
 }
 
-// --radius, or the detector's default for the road.
-float radiusOf(const CommandLine& line, bool classicRoad) {
+}  // namespace
+
+float detectorRadiusOf(const CommandLine& line, bool classicRoad) {
   return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, classicRoad)
                                          : line.detectorRadius;
 }
 
-}  // namespace
-
 bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
-                      int threads, FeatureList& regions, std::string& error) {
-  const float radius = radiusOf(line, classicRoad);
-  if (line.detector == "mser") return detectMser(image, line, radius, regions, nullptr, error);
+                      int threads, FeatureList& regions, std::string& error,
+                      std::vector<MserRegion>* mser) {
+  const float radius = detectorRadiusOf(line, classicRoad);
+  if (line.detector == "mser") return detectMser(image, line, radius, regions, mser, error);
   DetectorOptions options;
   options.name = line.detector;
   options.threshold = line.detectorThreshold;
@@ -67,15 +67,14 @@ bool detectForCommand(const ImageContent& image, const CommandLine& line, bool c
 
 int runDetectCommand(const CommandLine& line, RunContext& context) {
   std::string error;
+  if (!checkOutputPaths({line.output, line.mserFile}, error)) return context.error(error);
   std::unique_ptr<ImageContent> image = readImage(line.image, context.maxPixels, error);
   if (image == nullptr) return context.error(error);
   FeatureList regions;
   std::vector<MserRegion> mser;
-  const float radius = radiusOf(line, false);
-  const bool detected = line.detector == "mser"
-                            ? detectMser(*image, line, radius, regions, &mser, error)
-                            : detectForCommand(*image, line, false, resolveThreads(context.threads),
-                                               regions, error);
+  const float radius = detectorRadiusOf(line, false);
+  const bool detected =
+      detectForCommand(*image, line, false, resolveThreads(context.threads), regions, error, &mser);
   if (!detected) {
     deleteDescriptors(regions);
     return context.error(error + ": " + line.image);

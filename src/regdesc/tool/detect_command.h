@@ -2,6 +2,9 @@
 // written as a region file.
 #pragma once
 
+#include <vector>
+
+#include <regdesc/detectors/mser.h>
 #include <regdesc/features/feature_descriptor.h>
 #include <regdesc/image/image_content.h>
 #include <regdesc/tool/command_line.h>
@@ -12,9 +15,14 @@ namespace regdesc {
 // Detects the regions of image with the detector and options of line (the one-step form
 // of the describing command shares it): appends the records to regions. The radius
 // without --radius is defaultDetectorRadius(line.detector, classicRoad). False, with a
-// one-line reason in error, on bad options or an image the detector cannot use.
+// one-line reason in error, on bad options or an image the detector cannot use. With
+// mser and a list given, the MSER regions kept are stored there too (for --mser-file).
 bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
-                      int threads, FeatureList& regions, std::string& error);
+                      int threads, FeatureList& regions, std::string& error,
+                      std::vector<MserRegion>* mser = nullptr);
+
+// The radius of line's regions: --radius, or the detector's default for the road.
+float detectorRadiusOf(const CommandLine& line, bool classicRoad);
 
 // Runs the job and returns the exit status: 0 on success (prints the number of regions),
 // 1 when the image cannot be read, an option is refused or a file cannot be written.

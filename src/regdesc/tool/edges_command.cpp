@@ -33,6 +33,10 @@ void formatRecords(const std::vector<FeatureDescriptor*>& records, std::string& 
 
 int runEdgesCommand(const CommandLine& line, RunContext& context) {
   std::string error;
+  const std::string angleFile = !line.angles.empty()                    ? line.angles
+                                : line.output != standard_output_name ? line.output + ".angle"
+                                                                       : std::string();
+  if (!checkOutputPaths({line.output, angleFile, line.edgesPicture}, error)) return context.error(error);
   // An image above --max-pixels is refused from its header, before anything is allocated.
   std::unique_ptr<ImageContent> picture = readImage(line.image, context.maxPixels, error);
   if (picture == nullptr) return context.error(error);

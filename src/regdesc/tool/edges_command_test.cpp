@@ -111,7 +111,7 @@ TEST_F(EdgesCommandTest, UnreadableImageFailsLikeTheClassicCommand) {
   EXPECT_EQ(edges.status, 1);
   EXPECT_EQ(edges.status, classic.status);
   EXPECT_EQ(edges.err, classic.err);
-  const std::string last = "error: cannot read image " + path("missing.png") + "\n";
+  const std::string last = "error: cannot read image " + path("missing.png") + ": No such file or directory\n";
   ASSERT_GE(edges.err.size(), last.size());
   EXPECT_EQ(edges.err.substr(edges.err.size() - last.size()), last);
   ASSERT_LE(edges.out.size(), classic.out.size());
@@ -153,7 +153,7 @@ TEST_F(EdgesCommandTest, UnwritableOutputLeavesNoFile) {
   const ToolRun result = run({"edges", "--edges", path("edges.png"), path("step.pgm"),
                               path("missing_folder/out.txt")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: cannot write " + path("missing_folder/out.txt") + "\n");
+  EXPECT_EQ(result.err, "error: cannot write " + path("missing_folder/out.txt") + ": No such file or directory\n");
   EXPECT_FALSE(fileExists(path("edges.png")));
   EXPECT_EQ(std::system(("ls '" + folder() + "' | grep -q tmp").c_str()) == 0, false);
 }

@@ -12,7 +12,10 @@ std::unique_ptr<ImageContent> readImage(const std::string& path, std::uint64_t m
                                         std::string& error) {
   error = "cannot read image " + path;
   // A missing or unreadable name, a folder or a FIFO is no image file.
-  if (!isRegularFile(path.c_str()) || !std::ifstream(path)) return nullptr;
+  if (!isRegularFile(path.c_str()) || !std::ifstream(path)) {
+    error += fileProblem(path.c_str());
+    return nullptr;
+  }
   auto image = std::make_unique<ImageContent>();
   std::string reason;
   if (!readImageFile(path.c_str(), *image, reason, maxPixels)) {

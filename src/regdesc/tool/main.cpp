@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   if (!regdesc::parseCommandLine(argc, argv, line, error)) {
     if (error.empty()) {
       // Too few words for the classic form: its usage text, as it has always answered.
-      regdesc::printUsage(std::cout, line.programName.c_str(), regdesc::Command::help);
+      regdesc::printClassicUsage(std::cout, line.programName.c_str());
     } else {
       std::cerr << "error: " << error << std::endl;
     }

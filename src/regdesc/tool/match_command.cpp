@@ -15,6 +15,7 @@ int runMatchCommand(const CommandLine& line, RunContext& context) {
   options.threads = context.threads;
   std::vector<DescriptorMatch> matches;
   std::string error;
+  if (!checkOutputPaths({line.output}, error)) return context.error(error);
   if (!matchDescriptorFiles(line.regions.c_str(), line.regions2.c_str(), options, matches, error))
     return context.error(error);
   OutputFiles files;

@@ -131,7 +131,10 @@ TEST_F(OutputConventionsTest, QuietRunsPrintNoProgress) {
 TEST_F(OutputConventionsTest, HelpOfEveryCommand) {
   struct Case { std::vector<std::string> args; const char* shows; };
   const Case cases[] = {
-      {{"--help"}, "example: \n"},
+      {{"--help"}, "commands:\n"},
+      {{"detect", "--help"}, "--max-pixels N"},
+      {{"match", "--help"}, "--threads N"},
+      {{"nonsense", "--help"}, "[OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT"},
       {{"edges", "--help"}, " edges [OPTIONS] IMAGE OUTPUT"},
       {{"segments", "--help"}, " segments [--threshold C]"},
       {{"--descriptor", "sift", "--help"}, "[OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT"},

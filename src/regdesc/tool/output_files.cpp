@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include <regdesc/tool/atomic_file.h>
@@ -52,7 +53,40 @@ std::string keepOldFile(const std::string& target) {
   return "";
 }
 
+std::string errnoText(int code) { return std::string(": ") + std::strerror(code); }
+
 }  // namespace
+
+bool checkOutputPaths(const std::vector<std::string>& paths, std::string& error) {
+  for (const std::string& path : paths) {
+    if (path.empty() || path == standard_output_name) continue;
+    OutputKind kind;
+    std::string target, reason;
+    if (!resolveOutput(path, kind, target, reason)) {
+      error = "cannot write " + path +
+              (reason == "a folder" ? errnoText(EISDIR) : ": " + reason);
+      return false;
+    }
+    // A replaced file is made beside its target: that folder must take new files.
+    const std::string folder = kind == OutputKind::replaced ? folderOf(target) : target;
+    const char* checked = folder.empty() ? "." : folder.c_str();
+    struct stat status {};
+    if (stat(checked, &status) != 0) {
+      error = "cannot write " + path + errnoText(errno);
+      return false;
+    }
+    if (kind == OutputKind::replaced && !S_ISDIR(status.st_mode)) {
+      error = "cannot write " + path + errnoText(ENOTDIR);
+      return false;
+    }
+    const int access_mode = kind == OutputKind::replaced ? (W_OK | X_OK) : W_OK;
+    if (access(checked, access_mode) != 0) {
+      error = "cannot write " + path + errnoText(errno);
+      return false;
+    }
+  }
+  return true;
+}
 
 bool resolveOutput(const std::string& path, OutputKind& kind, std::string& target, std::string& reason) {
   if (path == standard_output_name) {
@@ -112,7 +146,7 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
   for (std::size_t k = 0; k < files_.size(); ++k) {
     std::string reason;
     if (!resolveOutput(files_[k].path, resolved[k].kind, resolved[k].target, reason)) {
-      failedPath = files_[k].path;
+      failedPath = files_[k].path + (reason == "a folder" ? errnoText(EISDIR) : ": " + reason);
       return false;
     }
   }
@@ -122,12 +156,13 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
     if (r.kind != OutputKind::replaced) continue;
     r.file = std::make_unique<AtomicFile>();
     AtomicFile& file = *r.file;
+    errno = 0;
     const bool written =
         file.open(r.target) &&
         files_[k].writer([&](const char* data, std::size_t length) { return file.write(data, length); }) &&
         file.finish();
     if (!written) {
-      failedPath = files_[k].path;
+      failedPath = files_[k].path + (errno != 0 ? errnoText(errno) : std::string());
       return false;  // the AtomicFiles remove their temporary files
     }
   }
@@ -135,7 +170,9 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
     Resolved& r = resolved[k];
     if (r.kind != OutputKind::replaced) continue;
     r.oldCopy = keepOldFile(r.target);
+    errno = 0;
     if (!r.file->publish()) {
+      const int code = errno;
       // Take back what was put in place, and bring back the files it replaced.
       for (std::size_t j = 0; j <= k; ++j) {
         Resolved& back = resolved[j];
@@ -150,7 +187,7 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
           std::remove(back.target.c_str());
         }
       }
-      failedPath = files_[k].path;
+      failedPath = files_[k].path + (code != 0 ? errnoText(code) : std::string());
       return false;
     }
     r.placed = true;
@@ -161,6 +198,7 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
   for (std::size_t k = 0; k < files_.size(); ++k) {
     Resolved& r = resolved[k];
     bool written = true;
+    errno = 0;
     if (r.kind == OutputKind::direct) {
       const int descriptor = ::open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       written = descriptor >= 0 &&
@@ -177,7 +215,7 @@ bool OutputFiles::publish(std::ostream& standardOutput, std::string& failedPath)
       written = written && static_cast<bool>(standardOutput);
     }
     if (!written) {
-      failedPath = files_[k].path;
+      failedPath = files_[k].path + (errno != 0 ? errnoText(errno) : std::string());
       return false;
     }
   }

@@ -33,6 +33,12 @@ enum class OutputKind {
 // loop or the name is a folder.
 bool resolveOutput(const std::string& path, OutputKind& kind, std::string& target, std::string& reason);
 
+// Checks, before a command does its work, that each path could take its output: its
+// folder exists and may be written, and it is no folder itself. False, with "cannot
+// write NAME: REASON" in error ("No such file or directory", "Permission denied", "Is a
+// directory"), for the first that could not. Empty names are skipped.
+bool checkOutputPaths(const std::vector<std::string>& paths, std::string& error);
+
 class OutputFiles {
  public:
   // Adds a file; its writer runs once, when the files are published.
@@ -42,7 +48,8 @@ class OutputFiles {
   // Writes every file: first the replaced ones to temporary files, then all of them are
   // put in place (those already in place are taken back, and files they replaced
   // restored, if a later one fails), then the direct ones and standard output. False,
-  // with the name that failed in failedPath, when any file could not be written.
+  // with the name that failed and the reason in failedPath ("NAME: REASON"), when any
+  // file could not be written.
   bool publish(std::ostream& standardOutput, std::string& failedPath);
 
   bool empty() const { return files_.empty(); }

@@ -52,16 +52,48 @@ TEST_F(OutputFilesTest, DashIsStandardOutputWrittenAfterTheFiles) {
 
 // A writer that fails, or a file that cannot be created, leaves every target as it was:
 // old files keep their content, new ones do not appear, no temporary file remains.
+// Outputs that could not be written are found before a command's work, with the reason.
+TEST_F(OutputFilesTest, CheckOutputPathsSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string error;  // empty: writable
+  };
+  const Case cases[] = {
+      {"new_file", path("new.txt"), ""},
+      {"standard_output", "-", ""},
+      {"missing_folder", path("missing/new.txt"),
+       "cannot write " + path("missing/new.txt") + ": No such file or directory"},
+      {"a_folder", dir_.string(), "cannot write " + dir_.string() + ": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(checkOutputPaths({c.path}, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+  }
+  // A folder that takes no new files (a test run as root may write anywhere).
+  fs::create_directory(path("locked"));
+  fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string error;
+  if (access(path("locked").c_str(), W_OK) != 0) {
+    EXPECT_FALSE(checkOutputPaths({path("locked/x")}, error));
+    EXPECT_EQ(error, "cannot write " + path("locked/x") + ": Permission denied");
+  }
+  fs::permissions(path("locked"), fs::perms::owner_all);
+}
+
 TEST_F(OutputFilesTest, AFailureLeavesEveryTargetAsItWas) {
   std::ofstream(path("old.txt")) << "old\n";
   struct Case {
     const char* name;
     std::string second;
     bool writerFails;
+    const char* reason;  // after the name in failedPath
   };
   const Case cases[] = {
-      {"writer_fails", path("new.txt"), true},
-      {"missing_folder", path("missing/new.txt"), false},
+      {"writer_fails", path("new.txt"), true, ""},
+      {"missing_folder", path("missing/new.txt"), false, ": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +104,7 @@ TEST_F(OutputFilesTest, AFailureLeavesEveryTargetAsItWas) {
     std::ostringstream out;
     std::string failed;
     EXPECT_FALSE(files.publish(out, failed));
-    EXPECT_EQ(failed, c.second);
+    EXPECT_EQ(failed, c.second + c.reason);
     EXPECT_EQ(readFile(path("old.txt")), "old\n");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"old.txt"}));
   }

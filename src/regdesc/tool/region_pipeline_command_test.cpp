@@ -13,6 +13,8 @@
 
 #include <regdesc/features/feature_text_file.h>
 #include <regdesc/image/image_content.h>
+#include <regdesc/detectors/detector_settings.h>
+#include <regdesc/tool/command_line.h>
 #include <regdesc/tool/tool_test_util.h>
 
 namespace regdesc {
@@ -115,8 +117,10 @@ TEST_F(RegionPipelineTest, WritesWhatThePipelineComputes) {
     const std::vector<std::string> written = lines(output);
     ASSERT_GE(written.size(), 7u);
     EXPECT_EQ(written[0], std::to_string(c.length));
-    // Progress as the pipeline prints it, ending with the record count.
-    EXPECT_NE(result.out.find("\rdescriptor 0 of 5    " + written[1] + "\n"), std::string::npos)
+    // Progress as the pipeline prints it, reaching the last region, then the rows written.
+    EXPECT_NE(result.out.find("\rdescriptor 0 of 5    \rdescriptor 5 of 5    \n" + written[1] +
+                              " descriptors\n"),
+              std::string::npos)
         << result.out;
   }
 }
@@ -255,7 +259,7 @@ TEST_F(RegionPipelineTest, FailuresWriteNothingAndExitOne) {
 TEST_F(RegionPipelineTest, UnknownNameIsOneErrorLineAndTheUsageListsEveryName) {
   const ToolRun result = run({"--descriptor", "surf", "2", "i", "r", path("o")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: unknown descriptor surf\n");
+  EXPECT_EQ(result.err, "error: unknown descriptor surf (known: " + joinedNames(descriptorNames()) + ")\n");
   EXPECT_TRUE(result.out.empty()) << result.out;
   const ToolRun help = run({"--descriptor", "sift", "--help"});
   EXPECT_EQ(help.status, 0);

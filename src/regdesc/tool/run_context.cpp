@@ -28,7 +28,7 @@ void RunContext::warning(const std::string& text) {
   if (err != nullptr) *err << "warning: " << text << '\n';
 }
 
-std::ostream& RunContext::console() { return out != nullptr ? *out : nullConsole(); }
+std::ostream& RunContext::console() { return out != nullptr && !quiet ? *out : nullConsole(); }
 
 std::ostream& RunContext::progress() {
   return out != nullptr && !quiet ? *out : nullConsole();

@@ -19,14 +19,15 @@ struct RunContext {
   std::uint64_t maxPixels = static_cast<std::uint64_t>(default_max_pixels);
   std::ostream* out = &std::cout;  // progress, names and counts; null: none
   std::ostream* err = &std::cerr;  // errors and warnings; null: kept in messages only
-  bool quiet = false;              // no progress text
+  bool quiet = false;              // no progress, names or counts: errors and warnings only
   std::vector<std::string> messages;  // every error and warning line, without "error: "
 
   // Writes "error: " and text on err and keeps text; returns the exit status 1.
   int error(const std::string& text);
   // Writes "warning: " and text on err and keeps it.
   void warning(const std::string& text);
-  // The stream for progress and counts (a stream that discards them when there is none).
+  // The stream for names and counts (a stream that discards them when there is none or
+  // when quiet).
   std::ostream& console();
   // The same, or the discarding stream when quiet.
   std::ostream& progress();

@@ -158,12 +158,12 @@ TEST_F(SegmentsCommandTest, FailuresWriteNothing) {
     std::string output;
   };
   const Case cases[] = {
-      {"missing_image", {"none.png", "out.txt"}, "error: cannot read image none.png\n", "", "out.txt"},
+      {"missing_image", {"none.png", "out.txt"}, "error: cannot read image none.png: No such file or directory\n", "", "out.txt"},
       {"unreadable_image", {"broken.pgm", "out.txt"}, "error: cannot read image broken.pgm (", "", "out.txt"},
-      {"output_folder_missing", {"image.ppm", "no/dir/out.txt"}, "error: cannot write no/dir/out.txt\n",
+      {"output_folder_missing", {"image.ppm", "no/dir/out.txt"}, "error: cannot write no/dir/out.txt: No such file or directory\n",
        "", "no/dir/out.txt"},
       {"labels_folder_missing", {"--labels", "no/l.png", "image.ppm", "out.txt"},
-       "error: cannot write no/l.png\n", "", "out.txt"},
+       "error: cannot write no/l.png: No such file or directory\n", "", "out.txt"},
       {"too_many_pixels", {"--max-pixels", "100", "image.ppm", "out.txt"},
        "error: cannot read image image.ppm (image too large: 96 x 80 pixels, limit 100)\n", "", "out.txt"},
   };

@@ -8,24 +8,32 @@ namespace regdesc {
 
 namespace {
 
+// The options every command takes; readsImages adds --max-pixels.
+void sharedOptionsUsage(std::ostream& out, bool readsImages) {
+  out << "      --threads N         threads sharing the work (default 0: every core the\n"
+      << "                          process may use); the output is the same for every N\n";
+  if (readsImages)
+    out << "      --max-pixels N      refuse images of more than N pixels (default "
+        << default_max_pixels << ")\n";
+  out << "      --quiet             no progress, names or counts (errors and warnings only)\n";
+}
+
 void describeUsage(std::ostream& out, const char* programName) {
   out << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT\n"
       << "      describe the regions of IMAGE (common text format) into OUTPUT and OUTPUT.angle\n"
       << "      ANGLE_MODE: 0 upright, 1 first dominant orientation, other: every orientation\n"
       << "      OUTPUT -: the descriptors on standard output (no console text; the angle file\n"
-      << "                only with --angles)\n"
-      << "      --threads N         threads sharing the regions, or the jobs of a batch\n"
-      << "                          (default 0: every core the process may use); the output\n"
-      << "                          is the same for every N\n"
-      << "      --max-pixels N      refuse images of more than N pixels (default "
-      << default_max_pixels << ")\n"
-      << "      --quiet             no progress text\n"
-      << "      --angles FILE       the angle file (default OUTPUT.angle)\n"
+      << "                only with --angles)\n";
+  sharedOptionsUsage(out, true);
+  out << "      --angles FILE       the angle file (default OUTPUT.angle)\n"
       << "      --descriptor NAME   descriptor instead of the classic SIFT:";
   for (const DescriptorInfo& entry : descriptorRegistry()) out << ' ' << entry.name;
   out << "\n"
-      << "      --factor F          region pipeline magnification (default 3)\n"
-      << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
+      << "      --factor F          region pipeline magnification (default " << CommandLine().factor
+      << ")\n"
+      << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n"
+      << "      --detector NAME     detect the regions in the same run (REGIONS is -); every\n"
+      << "                          option of the detect command then applies\n";
 }
 
 void batchUsage(std::ostream& out, const char* programName) {
@@ -34,6 +42,7 @@ void batchUsage(std::ostream& out, const char* programName) {
       << "      (blank lines and lines starting with # skipped); the jobs share the threads,\n"
       << "      each writes the files of a separate run; a job's messages are reported with\n"
       << "      its line number and the other jobs go on; status 1 when any job failed\n";
+  sharedOptionsUsage(out, false);
 }
 
 void edgesUsage(std::ostream& out, const char* programName) {
@@ -47,6 +56,7 @@ void edgesUsage(std::ostream& out, const char* programName) {
       << default_edges_scale << ")\n"
       << "      --edges FILE.png    also write the edge image: 255 strong, 128 weak\n"
       << "      --angles FILE       the angle file (default OUTPUT.angle)\n";
+  sharedOptionsUsage(out, true);
 }
 
 void segmentsUsage(std::ostream& out, const char* programName) {
@@ -59,6 +69,7 @@ void segmentsUsage(std::ostream& out, const char* programName) {
       << default_segment_min_size << ")\n"
       << "      --labels FILE   also write the full-resolution regions as a colour PNG\n"
       << "      --angles FILE   the angle file (default OUTPUT.angle)\n";
+  sharedOptionsUsage(out, true);
 }
 
 void detectUsage(std::ostream& out, const char* programName) {
@@ -79,15 +90,18 @@ void detectUsage(std::ostream& out, const char* programName) {
       << "                          mser: stability step and bounds (areas: a fraction of the\n"
       << "                          image when at most 1, else pixels)\n"
       << "      --mser-file FILE    mser: also write the MSER region file\n"
-      << "  " << programName << " --detector NAME [detector options] [OPTIONS] ANGLE_MODE IMAGE - OUTPUT\n"
-      << "      detect and describe in one run (the radius defaults to 7.5 for the classic\n"
-      << "      road, 3 otherwise)\n";
+      << "      (an option that the chosen detector does not use is refused)\n";
+  sharedOptionsUsage(out, true);
+  out << "  " << programName << " --detector NAME [detector options] [OPTIONS] ANGLE_MODE IMAGE - OUTPUT\n"
+      << "      detect and describe in one run, with every detector option above (the radius\n"
+      << "      defaults to 7.5 for the classic road, 3 otherwise)\n";
 }
 
 void matchUsage(std::ostream& out, const char* programName) {
   out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES\n"
       << "      exact nearest neighbours of DESC1's descriptors in DESC2; MATCHES holds the count\n"
       << "      and one \"index1 index2 distance second_distance\" line per match (0-based)\n";
+  sharedOptionsUsage(out, false);
 }
 
 void evaluateUsage(std::ostream& out, const char* programName) {
@@ -95,7 +109,11 @@ void evaluateUsage(std::ostream& out, const char* programName) {
       << "           [--overlap E] [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2\n"
       << "      repeatability (overlap error below E, default 0.4, regions normalised to radius\n"
       << "      R, default 30) and, with descriptors, matching score and recall / 1-precision\n"
-      << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n";
+      << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n"
+      << "      DESC1, DESC2: descriptor files computed from REGIONS1 and REGIONS2 (checked);\n"
+      << "      every figure is per region: a region with several descriptors (one per\n"
+      << "      orientation) matches by its closest pair\n";
+  sharedOptionsUsage(out, true);
 }
 
 void drawUsage(std::ostream& out, const char* programName) {
@@ -104,51 +122,71 @@ void drawUsage(std::ostream& out, const char* programName) {
       << "      the regions as ellipses over IMAGE (a radius at each angle of an angle file), or\n"
       << "      the matches of two images side by side (correct ones green with H); PNG, or SVG\n"
       << "      when PICTURE ends in .svg\n";
+  sharedOptionsUsage(out, true);
+}
+
+// One line per command, for the summary that opens --help.
+void commandSummary(std::ostream& out, const char* programName) {
+  out << programName << ": local image descriptors for image regions\n"
+      << "commands:\n"
+      << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT   describe regions\n"
+      << "  " << programName << " detect     find regions (Hessian-affine, Harris-affine, DoG, MSER, ...)\n"
+      << "  " << programName << " match      exact nearest neighbours of two descriptor files\n"
+      << "  " << programName << " evaluate   repeatability and matching score under a homography\n"
+      << "  " << programName << " draw       regions or matches as a picture\n"
+      << "  " << programName << " edges      contour-segment descriptors of Canny edges\n"
+      << "  " << programName << " segments   descriptors of colour segments\n"
+      << "  " << programName << " --batch    many describing jobs in one run\n"
+      << "\n";
+}
+
+// The rule of the words, the same for every command.
+void wordsRule(std::ostream& out) {
+  out << "A word starting with \"--\" is an option, wherever it stands among the other words\n"
+      << "(\"--name value\" or \"--name=value\"); after the word \"--\" every word is a file name.\n"
+      << "--threads, --max-pixels and --quiet may also come before a command's word.\n";
 }
 
 }  // namespace
 
 void printUsage(std::ostream& out, const char* programName, Command topic) {
+  void (*only)(std::ostream&, const char*) = nullptr;
   switch (topic) {
     case Command::describe:
-      out << "usage:\n";
-      describeUsage(out, programName);
-      return;
+      only = describeUsage;
+      break;
     case Command::batch:
-      out << "usage:\n";
-      batchUsage(out, programName);
-      return;
+      only = batchUsage;
+      break;
     case Command::edges:
-      out << "usage:\n";
-      edgesUsage(out, programName);
-      return;
+      only = edgesUsage;
+      break;
     case Command::segments:
-      out << "usage:\n";
-      segmentsUsage(out, programName);
-      return;
+      only = segmentsUsage;
+      break;
     case Command::detect:
-      out << "usage:\n";
-      detectUsage(out, programName);
-      return;
+      only = detectUsage;
+      break;
     case Command::match:
-      out << "usage:\n";
-      matchUsage(out, programName);
-      return;
+      only = matchUsage;
+      break;
     case Command::evaluate:
-      out << "usage:\n";
-      evaluateUsage(out, programName);
-      return;
+      only = evaluateUsage;
+      break;
     case Command::draw:
-      out << "usage:\n";
-      drawUsage(out, programName);
-      return;
+      only = drawUsage;
+      break;
     case Command::help:
     case Command::version:
       break;
   }
-  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
-      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
-      << "\n";
+  if (only != nullptr) {
+    out << "usage:\n";
+    only(out, programName);
+    wordsRule(out);
+    return;
+  }
+  commandSummary(out, programName);
   out << "usage:\n";
   describeUsage(out, programName);
   edgesUsage(out, programName);
@@ -161,8 +199,15 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   out << "  " << programName << " --help, " << programName << " COMMAND --help\n"
       << "      this text, or the usage of one command\n"
       << "  " << programName << " --version\n"
-      << "      the version\n"
-      << "Options come before the angle mode; a word starting with \"--\" is an option.\n";
+      << "      the version\n";
+  wordsRule(out);
+}
+
+void printClassicUsage(std::ostream& out, const char* programName) {
+  out << "example: \n    " << programName << " angle_mode [0 1 2] input_image.png output_filename\n    "
+      << " it also outpts output_filename.angle with angle, scale - which can be used as additional dimensions.\n "
+      << "\n";
+  printUsage(out, programName, Command::help);
 }
 
 void printVersion(std::ostream& out) { out << "regdesc " << regdesc_version << "\n"; }
