@@ -9,6 +9,7 @@ file(GLOB regdesc_python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/
 pybind11_add_module(_regdesc ${regdesc_python_sources})
 target_include_directories(_regdesc PRIVATE ${PROJECT_SOURCE_DIR}/python/src)
 target_link_libraries(_regdesc PRIVATE regdesc ${REGDESC_PRIVATE_LIBS})
+target_compile_definitions(_regdesc PRIVATE REGDESC_VERSION="${PROJECT_VERSION}")
 set_target_properties(_regdesc PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${REGDESC_PYTHON_DIR})
 
 # The pure-Python files are copied beside the extension whenever they change.

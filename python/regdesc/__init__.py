@@ -18,15 +18,67 @@ a bad value, OSError for files). Computations release the GIL.
 
 from __future__ import annotations
 
+import warnings
 from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple
 
 import numpy as np
 
-from . import _regdesc
+from . import _regdesc as _extension
+
+#: The version of the library and the command line this package was built with.
+__version__: str = _extension.version
+
+
+class _ShortTypeErrors:
+    """The extension's functions, with pybind11's argument-type errors shortened.
+
+    pybind11 answers arguments of the wrong type with every accepted signature and
+    the repr of every argument given, which prints whole images; the message keeps
+    the signature and names the types given instead.
+    """
+
+    def __init__(self, module: Any) -> None:
+        self._module = module
+
+    def __getattr__(self, name: str) -> Any:
+        target = getattr(self._module, name)
+        if not callable(target):
+            return target
+
+        def call(*args: Any) -> Any:
+            try:
+                return target(*args)
+            except TypeError as error:
+                text = str(error)
+                if "incompatible function arguments" not in text:
+                    raise
+                expected = text.split("Invoked with:")[0].strip()
+                given = ", ".join(type(a).__name__ for a in args)
+                raise TypeError(f"{expected} Given: ({given})") from None
+
+        return call
+
+
+_regdesc = _ShortTypeErrors(_extension)
+
+
+def _check_sample_range(image: Any) -> None:
+    """Warns when a float image holds values in 0..1 only.
+
+    Every detector threshold and descriptor normalisation is stated on grey levels
+    0..255, so an image scaled to 0..1 (as OpenCV and scikit-image users often keep
+    them) finds no regions or meaningless ones; uint8 images are always fine.
+    """
+    if not isinstance(image, np.ndarray) or image.dtype.kind != "f" or image.size == 0:
+        return
+    largest = float(np.nanmax(image)) if not np.all(np.isnan(image)) else 0.0
+    if 0.0 < largest <= 1.0:
+        warnings.warn("the float image's samples lie in 0..1; regdesc expects grey levels "
+                      "0..255 (multiply by 255)", UserWarning, stacklevel=3)
 
 __all__ = [
     "Curve", "Described", "DescriptorInfo", "Detected", "Edges", "Evaluation", "Features",
-    "Matches", "Segments", "default_max_image_pixels", "describe", "descriptors", "detect",
+    "Matches", "Segments", "__version__", "default_max_image_pixels", "describe", "descriptors", "detect",
     "detectors", "draw_matches", "draw_regions", "edges", "evaluate", "match",
     "no_second_distance", "read_binary", "read_features", "read_image", "read_mser",
     "read_regions", "segments", "write_binary", "write_features", "write_mser",
@@ -221,10 +273,10 @@ def descriptors() -> List[DescriptorInfo]:
     return [DescriptorInfo(*entry) for entry in _regdesc.descriptors()]
 
 
-def describe(image: np.ndarray, regions: Any, descriptor: str = "sift", angle_mode: int = 2,
-             factor: float = 3.0, threads: int = 0,
+def describe(image: np.ndarray, regions: Any, descriptor: str = "classic", angle_mode: int = 2,
+             factor: Optional[float] = None, threads: int = 0,
              max_scale: Optional[float] = None) -> Described:
-    """describe(image, regions, descriptor="sift", angle_mode=2, factor=3.0, threads=0, max_scale=None) -> Described
+    """describe(image, regions, descriptor="classic", angle_mode=2, factor=None, threads=0, max_scale=None) -> Described
 
     Descriptors of the regions of an image: the rows the command line
     ``regdesc [--descriptor NAME] ANGLE_MODE IMAGE REGIONS OUTPUT`` writes.
@@ -234,11 +286,15 @@ def describe(image: np.ndarray, regions: Any, descriptor: str = "sift", angle_mo
     float32 grey array is read in place, without a copy. The colour descriptors
     ("color-sift", "color-hist", "clbp") need uint8 samples.
     regions: N x 5 array "x y a b c" (any real dtype, e.g. read_regions()).
-    descriptor: a name of descriptors(); "classic" is the command line's default.
+    Samples are grey levels 0..255 (float images too: a float image in 0..1
+    gives a UserWarning, its regions would not be described meaningfully).
+    descriptor: a name of descriptors(); "classic" (the default, as on the
+    command line) is the SIFT of the tool's classic road.
     angle_mode: 0 upright, 1 first dominant orientation, other: one row per
     dominant orientation.
-    factor: magnification of each ellipse by the region pipeline (> 0; ignored
-    by the classic and colour descriptors).
+    factor: magnification of each ellipse by the region pipeline (> 0; None:
+    3); only the region pipeline's descriptors take it (ValueError otherwise,
+    as the command line refuses --factor).
     threads: threads sharing the regions, 0 for every core; the result is the
     same for every count.
     max_scale: "clbp" only: only regions of scale below it (None: no limit).
@@ -247,19 +303,26 @@ def describe(image: np.ndarray, regions: Any, descriptor: str = "sift", angle_mo
     image) give rows of zeros, listed in the result's warnings.
     Raises TypeError or ValueError for bad arguments.
     """
-    return Described(*_regdesc.describe(image, regions, descriptor, angle_mode, factor, threads,
-                                        max_scale))
+    _check_sample_range(image)
+    if factor is not None:
+        road = {entry.name: entry.road for entry in descriptors()}.get(descriptor)
+        if road is not None and road != "pipeline":
+            raise ValueError("factor needs a descriptor of the region pipeline")
+    return Described(*_regdesc.describe(image, regions, descriptor, angle_mode,
+                                        3.0 if factor is None else factor, threads, max_scale))
 
 
 def edges(image: np.ndarray, scale: float = 1.0, low: float = 8.0, high: float = 24.0) -> Edges:
     """edges(image, scale=1.0, low=8.0, high=24.0) -> Edges
 
     Contour-segment descriptors of the Canny edges of an image (uint8 or
-    float32, grey or colour), as ``regdesc edges [--scale S] [--low L]
+    float32, grey or colour, grey levels 0..255: a float image in 0..1 gives a
+    UserWarning), as ``regdesc edges [--scale S] [--low L]
     [--high H] IMAGE OUTPUT`` writes them, with the edge picture.
     scale: Gaussian derivative scale in pixels (> 0); low <= high: the Canny
     thresholds on the gradient magnitude (>= 0).
     """
+    _check_sample_range(image)
     return Edges(*_regdesc.edges(image, scale, low, high))
 
 
@@ -272,6 +335,7 @@ def segments(image: np.ndarray, threshold: float = 300.0, min_size: int = 100) -
     threshold: larger values give larger regions (>= 0); min_size: regions
     below it join a neighbour (>= 0).
     """
+    _check_sample_range(image)
     return Segments(*_regdesc.segments(image, threshold, min_size))
 
 
@@ -401,18 +465,21 @@ def detectors() -> List[str]:
 
 def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int = 0,
            threshold: Optional[float] = None, radius: Optional[float] = None,
-           upsample: Optional[bool] = None, threads: int = 0, step: float = 8.0,
-           scales: Sequence[float] = (2.0,), delta: Optional[int] = None,
+           upsample: Optional[bool] = None, threads: int = 0, step: Optional[float] = None,
+           scales: Optional[Sequence[float]] = None, delta: Optional[int] = None,
            min_area: Optional[float] = None, max_area: Optional[float] = None,
            max_variation: Optional[float] = None,
            min_diversity: Optional[float] = None) -> Detected:
-    """detect(image, detector="hessian-affine", max_regions=0, threshold=None, radius=None, upsample=None, threads=0, step=8.0, scales=(2.0,), delta=None, min_area=None, max_area=None, max_variation=None, min_diversity=None) -> Detected
+    """detect(image, detector="hessian-affine", max_regions=0, threshold=None, radius=None, upsample=None, threads=0, step=None, scales=None, delta=None, min_area=None, max_area=None, max_variation=None, min_diversity=None) -> Detected
 
     The regions of an image, found by a detector: the rows the command line
     ``regdesc detect [--detector NAME] [OPTIONS] IMAGE REGIONS`` writes.
 
     image: uint8 or float32 array, H x W or H x W x 3 (colour becomes grey as
     (R + G + B) / 3 truncated; a C-contiguous float32 grey array is read in place).
+    Samples are grey levels 0..255, float ones too: thresholds are stated on
+    that range, so a float image in 0..1 finds nothing useful and gives a
+    UserWarning.
     detector: a name of detectors(): hessian-affine, harris-affine,
     harris-hessian, hessian-laplace, harris-laplace, dog, dense or mser.
     max_regions: keep the strongest N (MSER: the first N in its order); 0 all.
@@ -422,13 +489,18 @@ def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int
     upsample: also detect on the image enlarged twice (small regions); None:
     the detector's default (True for dog, harris-affine and harris-laplace).
     threads: worker threads, 0 for every core; the result is the same for every
-    count. step, scales: dense only, grid step and scales (all > 0).
+    count. step, scales: dense only, grid step and scales (all > 0; None: 8
+    and (2,)).
     delta, min_area, max_area, max_variation, min_diversity: mser only (None:
     the defaults 5, 60, 0.25, 0.5, 0.3); areas at most 1 are fractions of the
     image, larger ones pixels.
+    A setting the chosen detector does not use (threshold or upsample with
+    dense or mser, step or scales without dense, the MSER settings without
+    mser) raises ValueError instead of being ignored.
     Raises TypeError or ValueError for bad arguments (the command line's
-    messages, e.g. "unknown detector NAME").
+    messages, e.g. "unknown detector NAME (known: ...)").
     """
+    _check_sample_range(image)
     return Detected(*_regdesc.detect(image, detector, max_regions, threshold, radius, upsample,
                                      threads, step, scales, delta, min_area, max_area,
                                      max_variation, min_diversity))
@@ -478,7 +550,10 @@ def evaluate(regions1: Any, size1: Any, regions2: Any, size2: Any, homography: A
     regions1, regions2: N x 5 arrays "x y a b c" (read in double).
     size1, size2: (width, height) of each image, or the image array itself.
     homography: 3 x 3 array mapping image 1 to image 2 (x = column, y = row).
-    descriptors1, descriptors2: N1 x D and N2 x D arrays, both or neither.
+    descriptors1, descriptors2: N1 x D and N2 x D arrays (one row per region),
+    or the Described results of describe() on these regions (several rows per
+    region in angle mode 2), both or neither. Every figure is per region: a
+    region with several rows is at the distance of its closest pair of rows.
     overlap: overlap error below which two regions correspond (0 < E <= 1);
     match_overlap: the same for a correct descriptor match; normalised_radius:
     the radius regions of image 1 are scaled to before comparing (> 0).
@@ -486,9 +561,16 @@ def evaluate(regions1: Any, size1: Any, regions2: Any, size2: Any, homography: A
     Raises TypeError or ValueError for bad arguments (a singular homography,
     empty image sizes, descriptor lengths that differ, ...).
     """
+    def rows(descriptors: Any) -> Tuple[Any, Any]:
+        if isinstance(descriptors, Described):
+            return descriptors.descriptors, descriptors.region
+        return descriptors, None
+
+    descriptors1, rows1 = rows(descriptors1)
+    descriptors2, rows2 = rows(descriptors2)
     result = _regdesc.evaluate(regions1, _image_size(size1), regions2, _image_size(size2),
-                               homography, descriptors1, descriptors2, overlap, match_overlap,
-                               normalised_radius, threads)
+                               homography, descriptors1, descriptors2, rows1, rows2, overlap,
+                               match_overlap, normalised_radius, threads)
     curves = {entry["name"]: Curve(**entry) for entry in result.pop("curves")}
     return Evaluation(curves=curves, **result)
 

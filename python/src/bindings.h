@@ -60,6 +60,10 @@ class CapturedOutput {
 
 // Raises OSError with message (files that cannot be read or written).
 [[noreturn]] void raiseOSError(const std::string& message);
+// Raises the OSError subclass that fits why path cannot be read (FileNotFoundError,
+// PermissionError, IsADirectoryError), its text message and the reason; a plain
+// OSError with message when the file itself looks readable.
+[[noreturn]] void raiseFileError(const std::string& message, const std::string& path);
 
 // Raises one UserWarning of the lines of text joined by blanks (none for empty text).
 void warnLines(const std::string& text);

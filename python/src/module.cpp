@@ -1,5 +1,10 @@
 // The extension module _regdesc and the argument checks its bind files share.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "bindings.h"
@@ -8,6 +13,26 @@ namespace regdesc::python {
 
 void raiseOSError(const std::string& message) {
   PyErr_SetString(PyExc_OSError, message.c_str());
+  throw py::error_already_set();
+}
+
+void raiseFileError(const std::string& message, const std::string& path) {
+  // OSError(errno, text, filename) becomes FileNotFoundError, PermissionError or
+  // IsADirectoryError by the errno, as Python's own open() raises them.
+  struct stat status{};
+  int code = 0;
+  if (stat(path.c_str(), &status) != 0) {
+    code = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    code = EISDIR;
+  } else if (access(path.c_str(), R_OK) != 0) {
+    code = errno;
+  }
+  if (code == 0) raiseOSError(message);
+  const std::string reason = std::strerror(code);
+  const std::string text =
+      message.find(reason) == std::string::npos ? message + ": " + reason : message;
+  PyErr_SetObject(PyExc_OSError, py::make_tuple(code, text, path).ptr());
   throw py::error_already_set();
 }
 
@@ -122,6 +147,7 @@ py::array_t<float, py::array::c_style> floatMatrix(const py::handle& object, py:
 
 PYBIND11_MODULE(_regdesc, module) {
   module.doc() = "Local image descriptors for image regions: the regdesc library on NumPy arrays.";
+  module.attr("version") = REGDESC_VERSION;
   regdesc::python::bindImages(module);
   regdesc::python::bindFeatures(module);
   regdesc::python::bindDescribing(module);

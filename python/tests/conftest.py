@@ -76,7 +76,7 @@ def few_regions(astronaut_regions, tmp_path_factory):
 
 def region_file_text(frames):
     """The region file the detect command writes for these rows (common format)."""
-    lines = ["1\n%d\n" % len(frames)]
+    lines = ["1.0\n%d\n" % len(frames)]
     lines += [" ".join(format_number(v) for v in frame) + "\n" for frame in frames.tolist()]
     return "".join(lines)
 

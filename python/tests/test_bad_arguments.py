@@ -1,5 +1,8 @@
 """Every kind of bad argument raises a clear exception (never a crash or an exit)."""
 
+import re
+import warnings
+
 import numpy as np
 import pytest
 
@@ -67,10 +70,15 @@ def test_bad_regions(regions, error, message):
     ({"threads": -1}, ValueError, "invalid value for threads: -1"),
     ({"threads": 5000}, ValueError, "invalid value for threads: 5000"),
     ({"threads": 1.5}, TypeError, ""),
-    ({"factor": 0.0}, ValueError, "invalid value for factor: 0.0"),
-    ({"factor": -2.0}, ValueError, "invalid value for factor"),
-    ({"factor": float("nan")}, ValueError, "invalid value for factor: nan"),
-    ({"factor": 1e300}, ValueError, "invalid value for factor"),
+    ({"descriptor": "sift", "factor": 0.0}, ValueError, "invalid value for factor: 0.0"),
+    ({"descriptor": "sift", "factor": -2.0}, ValueError, "invalid value for factor"),
+    ({"descriptor": "sift", "factor": float("nan")}, ValueError, "invalid value for factor: nan"),
+    ({"descriptor": "sift", "factor": 1e300}, ValueError, "invalid value for factor"),
+    # The command line's rule: only the region pipeline takes a factor (the default
+    # descriptor is the classic road's, as there).
+    ({"factor": 2.0}, ValueError, "factor needs a descriptor of the region pipeline"),
+    ({"descriptor": "color-sift", "factor": 2.0}, ValueError,
+     "factor needs a descriptor of the region pipeline"),
     ({"angle_mode": 2 ** 40}, ValueError, "invalid value for angle_mode"),
     ({"descriptor": "sift", "max_scale": 4.0}, ValueError, "max_scale needs descriptor clbp"),
     ({"descriptor": "clbp", "max_scale": 0.0}, ValueError, "invalid value for max_scale: 0.0"),
@@ -107,6 +115,15 @@ def test_bad_files(tmp_path):
     for path in (missing, tmp_path, text):
         with pytest.raises(OSError, match="cannot read image " + str(path)):
             regdesc.read_image(path)
+    # The exception says why, and is the OSError subclass Python's own open() raises.
+    with pytest.raises(FileNotFoundError, match="No such file or directory"):
+        regdesc.read_image(missing)
+    with pytest.raises(IsADirectoryError):
+        regdesc.read_image(tmp_path)
+    with pytest.raises(OSError, match=r"cannot read image .*text.png \(.+\)"):
+        regdesc.read_image(text)
+    with pytest.raises(FileNotFoundError):
+        regdesc.read_regions(missing)
     # A short raster is the reader's business: an image or an error, never a crash.
     try:
         assert regdesc.read_image(truncated).shape == (100, 100)
@@ -151,7 +168,7 @@ def test_bad_records_to_write(call, error, message, tmp_path):
 
 
 @pytest.mark.parametrize("keywords, error, message", [
-    ({"detector": "nope"}, ValueError, "unknown detector nope"),
+    ({"detector": "nope"}, ValueError, r"unknown detector nope \(known: hessian-affine, .* and mser\)"),
     ({"max_regions": -1}, ValueError, "invalid value for max_regions: -1"),
     ({"radius": 0.0}, ValueError, "invalid value for radius: 0.0"),
     ({"radius": "3"}, TypeError, "radius must be a number, not str"),
@@ -159,14 +176,19 @@ def test_bad_records_to_write(call, error, message, tmp_path):
     ({"upsample": 1}, TypeError, "upsample must be True, False or None, not int"),
     ({"threshold": -1.0}, ValueError, "invalid value for threshold: -1.0"),
     ({"threshold": float("nan")}, ValueError, "invalid value for threshold: nan"),
-    ({"step": 0.0}, ValueError, "invalid value for step: 0.0"),
+    ({"detector": "dense", "step": 0.0}, ValueError, "invalid value for step: 0.0"),
     ({"detector": "dense", "scales": ()}, ValueError, "invalid value for scales: none given"),
-    ({"scales": (1.0, -2.0)}, ValueError, "invalid value for scales: -2.0"),
-    ({"scales": "1,2"}, TypeError, "scales must be a sequence of numbers"),
-    ({"scales": 3.0}, TypeError, "scales must be a sequence of numbers"),
+    ({"detector": "dense", "scales": (1.0, -2.0)}, ValueError, "invalid value for scales: -2.0"),
+    ({"detector": "dense", "scales": "1,2"}, TypeError, "scales must be a sequence of numbers"),
+    ({"detector": "dense", "scales": 3.0}, TypeError, "scales must be a sequence of numbers"),
     ({"threads": -1}, ValueError, "invalid value for threads: -1"),
-    ({"delta": 3}, ValueError, "MSER options need detector mser"),
-    ({"detector": "dense", "min_area": 0.1}, ValueError, "MSER options need detector mser"),
+    ({"delta": 3}, ValueError, r"delta does not apply to detector hessian-affine \(only to mser\)"),
+    ({"detector": "dense", "min_area": 0.1}, ValueError,
+     r"min_area does not apply to detector dense \(only to mser\)"),
+    ({"step": 4.0}, ValueError, r"step does not apply to detector hessian-affine \(only to dense\)"),
+    ({"detector": "dog", "scales": (2.0,)}, ValueError, "scales does not apply to detector dog"),
+    ({"detector": "dense", "threshold": 3.0}, ValueError, "threshold does not apply to detector dense"),
+    ({"detector": "mser", "upsample": True}, ValueError, "upsample does not apply to detector mser"),
     ({"detector": "mser", "delta": 0}, ValueError, "MSER delta must be in 1 .. 255, got 0"),
     ({"detector": "mser", "delta": 1.5}, TypeError, "delta must be a whole number, not float"),
     ({"detector": "mser", "min_diversity": 1.0}, ValueError, "MSER minimum diversity must be in"),
@@ -262,3 +284,33 @@ def test_bad_evaluate_arguments(changes, error, message):
 def test_bad_drawing_arguments(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_wrong_argument_types_give_short_messages():
+    """A wrong type names the types given, never the values (a whole image)."""
+    big = np.zeros((500, 500), np.uint8)
+    with pytest.raises(TypeError) as caught:
+        regdesc.describe(big, GOOD_REGIONS, descriptor=3)
+    assert len(str(caught.value)) < 600, str(caught.value)
+    assert "Given: (ndarray, ndarray, int" in str(caught.value)
+
+
+@pytest.mark.parametrize("call", [
+    lambda image: regdesc.detect(image),
+    lambda image: regdesc.describe(image, GOOD_REGIONS),
+    lambda image: regdesc.edges(image),
+])
+def test_float_images_in_0_to_1_are_warned_of(call):
+    """Thresholds are stated on grey levels 0..255: an image in 0..1 is a mistake."""
+    scaled = GOOD_IMAGE.astype(np.float32) / 255
+    if scaled.ndim == 3:
+        scaled = scaled[:, :, 0].copy()
+    with pytest.warns(UserWarning, match="lie in 0..1; regdesc expects grey levels 0..255"):
+        call(scaled)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        call(scaled * 255)
+
+
+def test_version():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", regdesc.__version__)
