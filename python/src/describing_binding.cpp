@@ -11,6 +11,8 @@
 #include <regdesc/features/ellipse.h>
 #include <regdesc/features/region_file.h>
 
+#include <regdesc/support/parallel_tasks.h>
+
 #include "bindings.h"
 #include "image_arrays.h"
 
@@ -18,7 +20,6 @@ namespace regdesc::python {
 
 namespace {
 
-constexpr int max_threads = 1024;  // the command line's limit for --threads
 constexpr int frame_fields = 5;    // x y a b c
 
 const char* roadName(DescriptorRoad road) {
@@ -82,7 +83,7 @@ py::tuple describe(const py::object& image, const py::object& regionArray, const
   options.descriptor = descriptor;
   options.angleMode = static_cast<int>(angleMode);
   options.factor = positiveArgument("factor", factor, false);
-  options.threads = countArgument("threads", threads, max_threads);
+  options.threads = countArgument("threads", threads, max_thread_count);
   if (!maxScale.is_none()) {
     if (descriptor->name != "clbp") throw py::value_error("max_scale needs descriptor clbp");
     options.maxScale = positiveArgument("max_scale", maxScale.cast<double>(), false);

@@ -13,6 +13,8 @@
 #include <regdesc/detectors/mser_options.h>
 #include <regdesc/features/ellipse.h>
 
+#include <regdesc/support/parallel_tasks.h>
+
 #include "bindings.h"
 #include "image_arrays.h"
 
@@ -20,10 +22,7 @@ namespace regdesc::python {
 
 namespace {
 
-constexpr int max_threads = 1024;             // the command line's limit for --threads
 constexpr int frame_fields = 5;               // x y a b c
-constexpr long long max_regions_kept = 1LL << 30;  // the command line's limit for --max-regions
-constexpr float default_region_radius = 3.0f;  // every detector but mser
 
 // Records owned for the length of one call.
 struct OwnedRegions {
@@ -101,10 +100,10 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
 
   DetectorOptions options;
   options.name = detector;
-  options.maxRegions = countArgument("max_regions", maxRegions, max_regions_kept);
+  options.maxRegions = countArgument("max_regions", maxRegions, max_kept_regions);
   if (!threshold.is_none())
     options.threshold = positiveArgument("threshold", realArgument("threshold", threshold), true);
-  options.radius = radius.is_none() ? (mser ? default_mser_radius : default_region_radius)
+  options.radius = radius.is_none() ? defaultRegionRadius(detector)
                                     : positiveArgument("radius", realArgument("radius", radius), false);
   if (!upsample.is_none()) {
     // Python's and NumPy's booleans; a number or a string would be a mistake.
@@ -113,7 +112,7 @@ py::tuple detect(const py::object& image, const std::string& detector, long long
       throw py::type_error("upsample must be True, False or None, not " + typeName(upsample));
     options.upsample = upsample.cast<bool>();
   }
-  options.threads = countArgument("threads", threads, max_threads);
+  options.threads = countArgument("threads", threads, max_thread_count);
   if (!step.is_none()) options.denseStep = positiveArgument("step", realArgument("step", step), false);
   if (!scales.is_none()) {
     options.denseScales.clear();

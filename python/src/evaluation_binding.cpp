@@ -7,6 +7,8 @@
 
 #include <regdesc/evaluation/region_evaluation.h>
 
+#include <regdesc/support/parallel_tasks.h>
+
 #include "bindings.h"
 #include "geometry_arrays.h"
 
@@ -14,7 +16,6 @@ namespace regdesc::python {
 
 namespace {
 
-constexpr int max_threads = 1024;  // the command line's limit for --threads
 
 // A pair (width, height) of whole numbers, as an image size.
 ImageSize sizeOf(const py::handle& object, const char* what) {
@@ -101,7 +102,7 @@ py::dict evaluate(const py::object& regions1, const py::object& size1, const py:
   options.overlapThreshold = overlap;
   options.matchThreshold = matchOverlap;
   options.normalisedRadius = normalisedRadius;
-  options.threads = countArgument("threads", threads, max_threads);
+  options.threads = countArgument("threads", threads, max_thread_count);
   if (descriptors1.is_none() != descriptors2.is_none())
     throw py::value_error("descriptors1 and descriptors2 must be given together");
   const ImageSize first = sizeOf(size1, "size1"), second = sizeOf(size2, "size2");

@@ -7,13 +7,14 @@
 #include <regdesc/matching/descriptor_matching.h>
 #include <regdesc/matching/descriptor_set.h>
 
+#include <regdesc/support/parallel_tasks.h>
+
 #include "bindings.h"
 
 namespace regdesc::python {
 
 namespace {
 
-constexpr int max_threads = 1024;  // the command line's limit for --threads
 
 // The descriptor set of an N x D array of real numbers (values as float, as a descriptor
 // file is read). D = 0 gives a set of that length, which the matcher refuses with its
@@ -37,7 +38,7 @@ py::tuple match(const py::object& descriptors1, const py::object& descriptors2, 
   if (!ratio.is_none()) options.ratio = realArgument("ratio", ratio);
   options.mutual = mutual;
   if (!maxDistance.is_none()) options.maxDistance = realArgument("max_distance", maxDistance);
-  options.threads = countArgument("threads", threads, max_threads);
+  options.threads = countArgument("threads", threads, max_thread_count);
   const DescriptorSet set1 = descriptorSetOf(descriptors1, "descriptors1");
   const DescriptorSet set2 = descriptorSetOf(descriptors2, "descriptors2");
 

@@ -2,6 +2,7 @@
 #include <regdesc/detectors/detector_settings.h>
 
 #include <regdesc/detectors/detect_regions.h>
+#include <regdesc/detectors/mser_options.h>
 
 namespace regdesc {
 
@@ -36,6 +37,10 @@ bool takes(Takers takers, const std::string& detector) {
 }
 
 }  // namespace
+
+float defaultRegionRadius(const std::string& detector) {
+  return detector == "mser" ? default_mser_radius : default_region_radius;
+}
 
 std::vector<std::string> allDetectorNames() {
   std::vector<std::string> names = detectorNames();

@@ -8,6 +8,16 @@
 
 namespace regdesc {
 
+// The ellipse of a region is this many times its characteristic scale unless told
+// otherwise; MSER regions keep their own moment ellipse (default_mser_radius).
+constexpr float default_region_radius = 3.0f;
+// The most regions a caller may ask to keep.
+constexpr long long max_kept_regions = 1LL << 30;
+
+// The radius a detector's regions get by default: default_region_radius, or
+// default_mser_radius for "mser".
+float defaultRegionRadius(const std::string& detector);
+
 // Every detector name the front ends accept: those of detectRegions, then "mser".
 std::vector<std::string> allDetectorNames();
 

@@ -15,6 +15,9 @@ int availableCores();
 // values count as 1.
 int resolveThreads(int requested);
 
+// The most threads a caller may ask for: beyond it a request is a mistake, not a machine.
+constexpr int max_thread_count = 1024;
+
 // Runs work(task) for every task 0 .. count - 1, each exactly once, on min(threads,
 // count) workers, and returns when all have run. A worker takes the lowest task not yet
 // taken, so tasks start in increasing order. With one worker everything runs on the

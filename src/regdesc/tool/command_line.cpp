@@ -10,6 +10,7 @@
 #include <regdesc/describing/descriptor_registry.h>
 #include <regdesc/detectors/detect_regions.h>
 #include <regdesc/detectors/detector_settings.h>
+#include <regdesc/support/parallel_tasks.h>
 #include <regdesc/tool/compute_desc.h>
 
 namespace regdesc {
@@ -123,7 +124,7 @@ std::vector<std::string> descriptorNames() {
 
 float defaultDetectorRadius(const std::string& detector, bool classicRoad) {
   if (classicRoad) return 7.5f;
-  return detector == "mser" ? default_mser_radius : 3.0f;
+  return defaultRegionRadius(detector);
 }
 
 RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err) {
@@ -154,7 +155,7 @@ bool readSharedOption(const std::string& name, OptionReader& words, CommandLine&
     }
     long long value = 0;
     if (name == "--threads") {
-      if (!readIntOption(name, text, 0, 1024, value, error)) return false;
+      if (!readIntOption(name, text, 0, max_thread_count, value, error)) return false;
       line.threads = static_cast<int>(value);
     } else {
       if (!readIntOption(name, text, 1, 1LL << 40, value, error)) return false;
@@ -225,7 +226,7 @@ bool readDetectorOption(const std::string& name, OptionReader& words, CommandLin
   }
   if (name == "--max-regions") {
     long long value = 0;
-    if (!optionValue(words, name, text, error) || !readIntOption(name, text, 0, 1LL << 30, value, error))
+    if (!optionValue(words, name, text, error) || !readIntOption(name, text, 0, max_kept_regions, value, error))
       return false;
     line.maxRegions = static_cast<int>(value);
     return true;

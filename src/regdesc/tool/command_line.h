@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <regdesc/describing/describe_regions.h>
 #include <regdesc/detectors/mser_options.h>
+#include <regdesc/evaluation/region_evaluation.h>
 
 #include <regdesc/tool/run_context.h>
 
@@ -50,7 +52,7 @@ struct CommandLine {
 
   // describe
   std::string descriptor;    // --descriptor NAME; empty: the classic SIFT road
-  float factor = 3.0f;       // --factor F: the region pipeline's magnification
+  float factor = DescribeOptions{}.factor;  // --factor F: the region pipeline's magnification
   float maxScale = -1.0f;    // --max-scale S for colour LBP; negative: no limit
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   std::string angles;        // --angles FILE: the angle file; empty: OUTPUT.angle (none for "-")
@@ -88,9 +90,9 @@ struct CommandLine {
   std::string homography;      // --homography H
   std::string descriptors1, descriptors2;  // evaluate --descriptors DESC1 DESC2
   std::string outFolder;       // evaluate --out DIR
-  double overlapThreshold = 0.4;   // --overlap E
-  double matchOverlap = 0.5;       // --match-overlap E
-  double normalisedRadius = 30;    // --normalised-radius R
+  double overlapThreshold = EvaluationOptions{}.overlapThreshold;  // --overlap E
+  double matchOverlap = EvaluationOptions{}.matchThreshold;  // --match-overlap E
+  double normalisedRadius = EvaluationOptions{}.normalisedRadius;  // --normalised-radius R
   std::string matches;             // draw --matches MATCHES IMAGE2 REGIONS2
   std::string image2, regions2;
 

@@ -2,6 +2,9 @@
 #include <regdesc/tool/usage.h>
 
 #include <regdesc/describing/descriptor_registry.h>
+#include <regdesc/detectors/detect_regions.h>
+#include <regdesc/detectors/detector_settings.h>
+#include <regdesc/evaluation/region_evaluation.h>
 #include <regdesc/tool/version.h>
 
 namespace regdesc {
@@ -79,13 +82,15 @@ void detectUsage(std::ostream& out, const char* programName) {
       << "                          hessian-laplace, harris-laplace, dog, dense, mser\n"
       << "      --max-regions N     keep the N strongest (default: all)\n"
       << "      --threshold T       smallest response (default: the detector's own)\n"
-      << "      --radius K          ellipse of K times the characteristic scale (default 3;\n"
+      << "      --radius K          ellipse of K times the characteristic scale (default "
+      << default_region_radius << ";\n"
       << "                          mser 1: the region's own moment ellipse)\n"
       << "      --upsample          also detect on the image enlarged twice (small regions;\n"
       << "                          the default of dog, harris-affine and harris-laplace)\n"
       << "      --no-upsample       only from the image's own resolution\n"
       << "      --full              the full-parameter format, with the region-kind bits\n"
-      << "      --step S, --scales A,B,...   dense: grid step and scales (default 8 and 2)\n"
+      << "      --step S, --scales A,B,...   dense: grid step and scales (default "
+      << DetectorOptions{}.denseStep << " and " << DetectorOptions{}.denseScales[0] << ")\n"
       << "      --delta D, --min-area A, --max-area A, --max-variation V, --min-diversity M\n"
       << "                          mser: stability step and bounds (areas: a fraction of the\n"
       << "                          image when at most 1, else pixels)\n"
@@ -107,8 +112,11 @@ void matchUsage(std::ostream& out, const char* programName) {
 void evaluateUsage(std::ostream& out, const char* programName) {
   out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2]\n"
       << "           [--overlap E] [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2\n"
-      << "      repeatability (overlap error below E, default 0.4, regions normalised to radius\n"
-      << "      R, default 30) and, with descriptors, matching score and recall / 1-precision\n"
+      << "      repeatability (overlap error below E, default " << EvaluationOptions{}.overlapThreshold
+      << ", regions normalised to radius\n"
+      << "      R, default " << EvaluationOptions{}.normalisedRadius
+      << ") and, with descriptors, matching score (correct below --match-overlap,\n"
+      << "      default " << EvaluationOptions{}.matchThreshold << ") and recall / 1-precision\n"
       << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n"
       << "      DESC1, DESC2: descriptor files computed from REGIONS1 and REGIONS2 (checked);\n"
       << "      every figure is per region: a region with several descriptors (one per\n"
