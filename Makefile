@@ -49,8 +49,8 @@ bench:
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run_benchmarks.sh $(BENCHBUILD)
 
-# Retrains the principal-component tables on examples/ and rewrites src/regdesc/descriptors/*_pca_*.cpp,
-# pca_sift_avgs.cpp and pca_sift_eigs.cpp.
+# Rewrites every generated table in src/regdesc/descriptors/tables/: retrains the
+# principal-component tables on examples/ and recomputes the local-jet kernels.
 tables: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS) --target tables
 
