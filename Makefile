@@ -4,6 +4,7 @@ JOBS ?= 2
 RELEASE := build/release
 TESTBUILD := build/test
 ASANBUILD := build/asan
+PORTABLEBUILD := build/portable
 BENCHBUILD := build/bench
 FUZZBUILD := build/fuzz
 # make fuzz: every harness for FUZZ_SECONDS from the seed corpus in fuzz/corpus/;
@@ -16,7 +17,7 @@ WERROR ?= OFF
 # Compiles through ccache when it is installed: rebuilds and sibling checkouts reuse objects.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps run test test-sanitize bench tables fuzz install clean
+.PHONY: all deps run test test-sanitize test-portable bench tables fuzz install clean
 
 all: run
 
@@ -43,14 +44,21 @@ test-sanitize: deps
 	cmake --build $(ASANBUILD) -j $(JOBS)
 	cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The unit tests of a build without the x86 paths (REGDESC_PORTABLE): what other processors
+# compile. No Python module, no sanitizers: it checks that the plain paths build and agree.
+test-portable: deps
+	cmake -S . -B $(PORTABLEBUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGDESC_BUILD_TESTS=ON -DREGDESC_PORTABLE=ON -DREGDESC_BUILD_PYTHON=OFF -DREGDESC_WERROR=$(WERROR)
+	cmake --build $(PORTABLEBUILD) -j $(JOBS)
+	cd $(PORTABLEBUILD) && ctest --output-on-failure -j $(JOBS)
+
 bench:
 	@bash scripts/ensure_deps.sh --bench
 	cmake -S . -B $(BENCHBUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DREGDESC_BUILD_TESTS=OFF -DREGDESC_BUILD_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run_benchmarks.sh $(BENCHBUILD)
 
-# Retrains the principal-component tables on examples/ and rewrites src/regdesc/descriptors/*_pca_*.cpp,
-# pca_sift_avgs.cpp and pca_sift_eigs.cpp.
+# Rewrites every generated table in src/regdesc/descriptors/tables/: retrains the
+# principal-component tables on examples/ and recomputes the local-jet kernels.
 tables: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS) --target tables
 

@@ -15,7 +15,7 @@ test -x "$prefix/bin/regdesc"
 # Only public headers: none of the tool's, none of the internal helpers.
 for internal in tool support/work_matrix.h support/text_number_reader.h \
     support/general_format.h support/regular_file.h matching/distance_kernel.h \
-    drawing/cairo_canvas.h; do
+    drawing/cairo_canvas.h support/x86_paths.h; do
   if [ -e "$prefix/include/regdesc/$internal" ]; then
     echo "install check: internal header installed: $internal" >&2
     exit 1

@@ -1,6 +1,6 @@
 // The descriptors the describing roads compute, in one table: the command line's names,
-// its usage text, the dispatch of the describing loop, the Python module and the README
-// table are all derived from it (a test compares the README with it).
+// its usage text, the dispatch of the describing loop, the Python module and the table
+// of docs/descriptors.md are all derived from it (a test compares the page with it).
 #pragma once
 
 #include <string_view>
@@ -27,8 +27,8 @@ struct DescriptorInfo {
   std::string_view captures;  // what the values capture, in a few words
 };
 
-// Every descriptor, in the order the usage text and the README list them. The classic
-// road comes first under the name "classic"; it is also what runs without a name.
+// Every descriptor, in the order the usage text and docs/descriptors.md list them. The
+// classic road comes first under the name "classic"; it is also what runs without a name.
 const std::vector<DescriptorInfo>& descriptorRegistry();
 
 // The entry of name; null when there is none.

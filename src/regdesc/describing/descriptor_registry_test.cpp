@@ -33,14 +33,14 @@ std::string hex(unsigned value) {
   return text.str();
 }
 
-// The README's descriptor table is the registry: same names in the same order, same
-// roads, lengths, type bits and value kinds.
-TEST(DescriptorRegistry, TheReadmeTableIsTheRegistry) {
-  std::ifstream readme(REGDESC_SOURCE_DIR "/README.md");
-  ASSERT_TRUE(readme) << "README.md not found";
+// The descriptor table of docs/descriptors.md is the registry: same names in the same
+// order, same roads, lengths, type bits and value kinds.
+TEST(DescriptorRegistry, TheDocumentedTableIsTheRegistry) {
+  std::ifstream page(REGDESC_SOURCE_DIR "/docs/descriptors.md");
+  ASSERT_TRUE(page) << "docs/descriptors.md not found";
   std::vector<std::string> rows;
   bool inside = false;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(page, line);) {
     if (line == "<!-- descriptor registry -->") inside = true;
     if (line == "<!-- end of descriptor registry -->") inside = false;
     if (inside && line.rfind("| `", 0) == 0) rows.push_back(line);

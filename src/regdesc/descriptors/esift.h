@@ -11,7 +11,7 @@ namespace regdesc {
 constexpr int esift_ori_bins = 6;  // 60 degrees each
 constexpr int esift_length = 4 * 4 * esift_ori_bins;  // 96
 
-// Trained tables (esift_pca_avg.cpp, esift_pca_base.cpp): the mean of the histograms
+// Trained tables (tables/esift_pca_avg.cpp, tables/esift_pca_base.cpp): the mean of the histograms
 // computeESiftHistogram makes on normalised patches, and the 96 principal components as
 // rows of 96 values.
 extern const float esift_pca_avg[esift_length];

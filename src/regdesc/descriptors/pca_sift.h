@@ -14,9 +14,10 @@ constexpr int pca_sift_interior = pca_sift_patch_side - 2;  // 19 x 19 differenc
 constexpr int pca_sift_used = pca_sift_interior * pca_sift_interior * 2;  // 722 entries filled
 constexpr int pca_sift_length = 36;
 
-// Trained tables (pca_sift_avgs.cpp, pca_sift_eigs.cpp): the mean of the gradient vectors
-// computePcaSiftGradients makes on normalised patches, and 36 principal components as rows
-// of 3042 values. Both are 0 beyond entry 722, where the vectors are always 0.
+// Trained tables (tables/pca_sift_avgs.cpp, tables/pca_sift_eigs.cpp): the mean of the
+// gradient vectors computePcaSiftGradients makes on normalised patches, and 36 principal
+// components as rows of 3042 values. Both are 0 beyond entry 722, where the vectors are
+// always 0.
 extern const float avgs[pca_sift_vector_length];
 extern const float eigs[pca_sift_length * pca_sift_vector_length];
 

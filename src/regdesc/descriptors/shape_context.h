@@ -16,7 +16,7 @@ constexpr int shape_length = 36;             // components kept
 constexpr int shape_rings = 3, shape_sectors = 4, shape_ori_bins = 8;
 constexpr int shape_log_polar_length = shape_rings * shape_sectors * shape_ori_bins;  // 96
 
-// Trained tables (sc_pca_avg.cpp, sc_pca_base.cpp): the mean of the histograms
+// Trained tables (tables/sc_pca_avg.cpp, tables/sc_pca_base.cpp): the mean of the histograms
 // computeShapeHistogram makes on normalised patches, and all 128 principal components as
 // rows of 128 values, by decreasing variance (the descriptor uses the first 36).
 extern const float sc_pca_avg[shape_histogram_length];

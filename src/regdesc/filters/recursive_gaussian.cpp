@@ -7,12 +7,15 @@
 #include <iostream>
 #include <vector>
 
-#include <immintrin.h>
-
 #include <regdesc/filters/filter_images.h>
 #include <regdesc/filters/gaussian_kernels.h>
 #include <regdesc/support/simd_kernels.h>
 #include <regdesc/support/simd_level.h>
+#include <regdesc/support/x86_paths.h>
+
+#if REGDESC_X86_PATHS
+#include <immintrin.h>
+#endif
 
 namespace regdesc::deriche {
 
@@ -232,6 +235,7 @@ template <int Lanes, int Groups>
   for (; c < count; ++c) filterLaneGroups<1, 1>(f, x, y, n, c);
 }
 
+#if REGDESC_X86_PATHS
 __attribute__((target("avx512f"))) void filterLines16(const Recursion& f, const float* const* x,
                                                       float* const* y, int n, int count) {
   filterLinesWith<16, 2>(f, x, y, n, count);
@@ -241,6 +245,7 @@ __attribute__((target("avx2"))) void filterLines8(const Recursion& f, const floa
                                                   float* const* y, int n, int count) {
   filterLinesWith<8, 2>(f, x, y, n, count);
 }
+#endif
 
 void filterLines4(const Recursion& f, const float* const* x, float* const* y, int n, int count) {
   filterLinesWith<4, 2>(f, x, y, n, count);
@@ -254,7 +259,12 @@ void filterLinesPlain(const Recursion& f, const float* const* x, float* const* y
 using LineFilter = void (*)(const Recursion&, const float* const*, float* const*, int, int);
 
 LineFilter lineFilter() {
+#if REGDESC_X86_PATHS
   static const LevelKernels<LineFilter> filters(filterLinesPlain, filterLines4, filterLines8, filterLines16);
+#else
+  // Without the x86 paths the wider levels run the level below them.
+  static const LevelKernels<LineFilter> filters(filterLinesPlain, filterLines4, nullptr, nullptr);
+#endif
   return filters.at(simdLevel());
 }
 
@@ -292,6 +302,7 @@ void transposePlain(const float* from, int rows, int columns, float* to, std::si
   }
 }
 
+#if REGDESC_X86_PATHS
 // The same in 8 x 8 tiles held in AVX registers; the ragged edges go the plain way.
 __attribute__((target("avx2"))) void transposeTiles(const float* from, int rows, int columns,
                                                     float* to, std::size_t stride) {
@@ -329,11 +340,16 @@ __attribute__((target("avx2"))) void transposeTiles(const float* from, int rows,
       for (int k = fullRows; k < rows; ++k) column[k] = from[static_cast<std::size_t>(k) * columns + c];
     }
 }
+#endif
 
 using Transposer = void (*)(const float*, int, int, float*, std::size_t);
 
 void transposeInto(const float* from, int rows, int columns, float* to, std::size_t stride) {
+#if REGDESC_X86_PATHS
   static const LevelKernels<Transposer> transposers(transposePlain, transposePlain, transposeTiles, transposeTiles);
+#else
+  static const LevelKernels<Transposer> transposers(transposePlain, transposePlain, nullptr, nullptr);
+#endif
   transposers.at(simdLevel())(from, rows, columns, to, stride);
 }
 

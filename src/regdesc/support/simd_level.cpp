@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <atomic>
 
+#include <regdesc/support/x86_paths.h>
+
 namespace regdesc {
 
 namespace {
 
 SimdLevel detectLevel() {
-#if defined(__x86_64__) || defined(__i386__)
+#if REGDESC_X86_PATHS
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")) {
