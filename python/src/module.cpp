@@ -11,19 +11,6 @@ void raiseOSError(const std::string& message) {
   throw py::error_already_set();
 }
 
-std::mutex& CapturedOutput::captureLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::string CapturedOutput::warnings() const {
-  std::istringstream lines(text_.str());
-  std::string line, kept;
-  while (std::getline(lines, line))
-    if (line.rfind("warning", 0) == 0) kept += line + "\n";
-  return kept;
-}
-
 void warnLines(const std::string& text) {
   std::istringstream lines(text);
   std::string line, message;
