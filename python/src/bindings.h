@@ -1,7 +1,7 @@
 // The extension module _regdesc: one bind function per library module, each in a file
 // of its own (images, features, describing, segments, detectors, matching, evaluation,
-// drawing), called by module.cpp. Adding a module's functions is a new bind file and
-// one line in module.cpp. No binding redirects the
+// drawing; batch, the tool's batch jobs), called by module.cpp. Adding a module's
+// functions is a new bind file and one line in module.cpp. No binding redirects the
 // process's standard streams: the library's lines go to streams each call owns, so calls
 // run side by side on threads without the GIL.
 #pragma once
@@ -28,6 +28,7 @@ void bindDetectors(py::module_& module);
 void bindMatching(py::module_& module);
 void bindEvaluation(py::module_& module);
 void bindDrawing(py::module_& module);
+void bindBatch(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>

@@ -1,6 +1,6 @@
 """What running on a scheduler's workers needs: every result type survives pickling;
 the module computes in forked and spawned processes what it computes in the parent;
-file readers and writers let other threads run (the GIL released)."""
+jobs and file readers and writers let other threads run (the GIL released)."""
 
 import multiprocessing
 import pickle
@@ -11,6 +11,17 @@ import numpy as np
 import pytest
 
 import regdesc
+import regdesc.batch
+from conftest import EXAMPLES
+
+
+@pytest.fixture(scope="module")
+def small_regions(tmp_path_factory):
+    """Twenty regions of camera.png, and a region file holding them."""
+    regions = regdesc.read_regions(EXAMPLES / "camera.regions")[:20]
+    path = tmp_path_factory.mktemp("regions") / "camera20.regions"
+    regdesc.write_features(path, regions)
+    return path
 
 
 def results_of_every_kind(astronaut, astronaut_regions, tmp_path):
@@ -30,6 +41,8 @@ def results_of_every_kind(astronaut, astronaut_regions, tmp_path):
         "Evaluation": regdesc.evaluate(regions, image, regions, image, np.eye(3),
                                        described.descriptors[:len(regions)],
                                        described.descriptors[:len(regions)], threads=1),
+        "Job": regdesc.batch.Job(3, ("0", "a.png", "r.txt", "o.txt")),
+        "JobOutcome": regdesc.batch.run_job("0 missing.png r.txt o.txt"),
     }
 
 
@@ -62,17 +75,29 @@ def describe_in_child(arguments):
     return regdesc.describe(image, regions, descriptor="sift", threads=2)
 
 
+def job_in_child(words):
+    return regdesc.batch.run_job(words)
+
+
 @pytest.mark.parametrize("method", ["fork", "spawn"])
-def test_child_processes_compute_what_the_parent_does(method, astronaut, astronaut_regions):
+def test_child_processes_compute_what_the_parent_does(method, astronaut, astronaut_regions, small_regions,
+                                                      tmp_path):
     # The parent has run threads (describe with threads=2) before the children start, so
     # a fork copies whatever that left behind; each child then runs threads itself.
     regions = astronaut_regions[:200]
     parent = regdesc.describe(astronaut, regions, descriptor="sift", threads=2)
+    words = [["--descriptor", "sift", "2", str(EXAMPLES / "camera.png"), str(small_regions),
+              str(tmp_path / ("%d.txt" % k))] for k in range(3)]
+    assert regdesc.batch.run_job(words[0]).ok
     context = multiprocessing.get_context(method)
     with context.Pool(2) as pool:
         children = pool.map(describe_in_child, [(astronaut, regions)] * 2)
+        outcomes = pool.map(job_in_child, words[1:])
     for child in children:
         assert same(child, parent)
+    assert [outcome.status for outcome in outcomes] == [0, 0]
+    for k in (1, 2):
+        assert (tmp_path / ("%d.txt" % k)).read_bytes() == (tmp_path / "0.txt").read_bytes()
 
 
 def stamps_inside(call):
@@ -93,12 +118,14 @@ def stamps_inside(call):
     return len([t for t in ticks if stamps["start"] < t < stamps["end"]])
 
 
-def test_file_readers_and_writers_let_other_threads_run(astronaut_regions, tmp_path):
+def test_jobs_and_file_readers_let_other_threads_run(astronaut_regions, tmp_path):
     # A feature file big enough that reading it takes a while: 10,000 records of 128 values.
     rows = np.tile(astronaut_regions[:100], (100, 1))
     values = np.arange(len(rows) * 128, dtype=np.float32).reshape(len(rows), 128) % 251
     params = np.zeros((len(rows), regdesc.parameter_slots), np.float32)
     calls = {
+        "run_job": lambda: regdesc.batch.run_job(
+            ["2", str(EXAMPLES / "astronaut.png"), str(EXAMPLES / "astronaut.regions"), str(tmp_path / "o.txt")]),
         "write_features": lambda: regdesc.write_features(tmp_path / "f.txt", rows, values),
         "read_features": lambda: regdesc.read_features(tmp_path / "f.txt"),
         "read_regions": lambda: regdesc.read_regions(tmp_path / "f.txt"),
