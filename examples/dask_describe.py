@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Describes a collection of images on a Dask cluster: each job of a batch list runs as
-one task, and the files written are those ``regdesc --batch`` writes for the same list,
-byte for byte (the tasks run the tool's own job code through regdesc.batch.run_job).
+"""Describes a collection of images on a Dask cluster: the jobs of a batch list run as
+tasks, and the files written are those ``regdesc --batch`` writes for the same list,
+byte for byte (the tasks run the tool's own job code through regdesc.batch.run_jobs).
 
-    dask_describe.py [--workers N] [--threads-per-worker T] [--scheduler ADDRESS] LIST
+    dask_describe.py [--workers N] [--threads-per-worker T] [--scheduler ADDRESS]
+                     [--jobs-per-task K] LIST
     dask_describe.py [cluster options] --folder FOLDER --out DIR [--angle-mode M]
                      [--descriptor NAME] [--detector NAME]
 
@@ -14,11 +15,13 @@ descriptors go to DIR/NAME.desc (and DIR/NAME.desc.angle). ``regdesc --batch
 DIR/jobs.txt`` then writes the same files.
 
 Without --scheduler a distributed.LocalCluster of N worker processes (default 2) with T
-threads each (default 1) runs the jobs; with it, the cluster at ADDRESS does. As with
+threads each (default 1) runs the jobs; with it, the cluster at ADDRESS does. A task runs
+K consecutive jobs (default: about 8 tasks per worker thread, which keeps the scheduler's
+cost per task small beside short jobs; 1 for a task per job). As with
 --batch: the messages of every job go to standard error as "line L: " and the message
 (a job that fails does not stop the others), standard output shows "\\r job K of N" as
 jobs finish and then "S jobs succeeded, F failed", and the exit status is 1 when a job
-failed. A task lost with its worker counts as a failed job, reported with its line.
+failed. A task lost with its worker counts as failed jobs, each reported with its line.
 
 Relative names are taken from each worker's current folder. LocalCluster workers start
 in the folder this script runs in; on other clusters give absolute names on a file
@@ -64,30 +67,43 @@ def write_jobs(jobs, path):
         out.write("".join(job.text() + "\n" for job in jobs))
 
 
-def describe_on_cluster(client, jobs, report=sys.stderr, progress=sys.stdout):
-    """Runs every job as a task of client's cluster and returns their outcomes in job
-    order; each job's messages are written to report as it finishes, with its line."""
+def default_jobs_per_task(jobs, slots, tasks_per_slot=8):
+    """Jobs per task that give every worker thread about tasks_per_slot tasks: few
+    enough tasks that the scheduler's cost per task stays small beside the jobs, enough
+    that threads finishing early find work left."""
+    return max(1, len(jobs) // (max(1, slots) * tasks_per_slot))
+
+
+def describe_on_cluster(client, jobs, jobs_per_task=1, report=sys.stderr, progress=sys.stdout):
+    """Runs the jobs on client's cluster, jobs_per_task consecutive jobs per task, and
+    returns their outcomes in job order; each job's messages are written to report when
+    its task finishes, with its line."""
     from distributed import as_completed
 
-    futures = client.map(regdesc.batch.run_job, jobs, pure=False)
-    job_of = {future.key: job for future, job in zip(futures, jobs)}
+    groups = [jobs[k:k + jobs_per_task] for k in range(0, len(jobs), jobs_per_task)]
+    futures = client.map(regdesc.batch.run_jobs, groups, pure=False)
+    group_of = {future.key: group for future, group in zip(futures, groups)}
     outcomes = {}
-    for finished, future in enumerate(as_completed(futures), 1):
-        job = job_of[future.key]
+    finished = 0
+    for future in as_completed(futures):
+        group = group_of[future.key]
         try:
-            outcome = future.result()
+            results = future.result()
         except Exception as lost:  # the worker died or the task could not run
-            outcome = JobOutcome(job.line, job.words, 1, ("error: task failed: %s" % lost,), (), 0, 0)
-        for line in outcome.report():
-            report.write(line + "\n")
-        report.flush()
-        progress.write("\r job %d of %d" % (finished, len(jobs)))
-        progress.flush()
-        outcomes[future.key] = outcome
+            results = [JobOutcome(job.line, job.words, 1, ("error: task failed: %s" % lost,), (), 0, 0)
+                       for job in group]
+        for outcome in results:
+            for line in outcome.report():
+                report.write(line + "\n")
+            report.flush()
+            finished += 1
+            progress.write("\r job %d of %d" % (finished, len(jobs)))
+            progress.flush()
+        outcomes[future.key] = results
         future.release()
     if jobs:
         progress.write("\n")
-    return [outcomes[future.key] for future in futures]
+    return [outcome for future in futures for outcome in outcomes[future.key]]
 
 
 def main(argv=None):
@@ -101,11 +117,13 @@ def main(argv=None):
     parser.add_argument("--workers", type=int, default=2, help="LocalCluster worker processes")
     parser.add_argument("--threads-per-worker", type=int, default=1)
     parser.add_argument("--scheduler", help="address of a running scheduler instead of a LocalCluster")
+    parser.add_argument("--jobs-per-task", type=int, default=0,
+                        help="jobs run by one task (default: about 8 tasks per worker thread)")
     args = parser.parse_args(argv)
     if (args.list is None) == (args.folder is None) or (args.folder and not args.out):
         parser.error("give a LIST, or --folder FOLDER with --out DIR")
-    if args.workers < 1 or args.threads_per_worker < 1:
-        parser.error("--workers and --threads-per-worker must be at least 1")
+    if args.workers < 1 or args.threads_per_worker < 1 or args.jobs_per_task < 0:
+        parser.error("--workers and --threads-per-worker must be at least 1, --jobs-per-task at least 0")
 
     if args.folder:
         os.makedirs(args.out, exist_ok=True)
@@ -124,12 +142,14 @@ def main(argv=None):
         client, cluster = Client(args.scheduler), None
     else:
         # Worker processes, one thread each by default: a job is one thread's work, as
-        # in --batch; the library's own threads stay at one per job.
+        # in --batch. The scheduler's web page on a free port: the usual 8787 may be
+        # taken, which would put a warning among the jobs' messages.
         cluster = LocalCluster(n_workers=args.workers, threads_per_worker=args.threads_per_worker,
-                               processes=True, dashboard_address=None)
+                               processes=True, dashboard_address=":0")
         client = Client(cluster)
     try:
-        outcomes = describe_on_cluster(client, jobs)
+        slots = sum(client.nthreads().values())
+        outcomes = describe_on_cluster(client, jobs, args.jobs_per_task or default_jobs_per_task(jobs, slots))
     finally:
         client.close()
         if cluster is not None:

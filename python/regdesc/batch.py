@@ -26,7 +26,7 @@ from typing import Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _regdesc
 
-__all__ = ["Job", "JobOutcome", "read_jobs", "run_job", "summary"]
+__all__ = ["Job", "JobOutcome", "read_jobs", "run_job", "run_jobs", "summary"]
 
 
 class Job(NamedTuple):
@@ -119,6 +119,16 @@ def run_job(job: Union[Job, str, Sequence[str]], program_name: str = "regdesc") 
     status, messages, files, regions, descriptors = _regdesc.run_batch_job(list(job.words),
                                                                           program_name)
     return JobOutcome(job.line, job.words, status, messages, files, regions, descriptors)
+
+
+def run_jobs(jobs: Iterable[Union[Job, str, Sequence[str]]],
+             program_name: str = "regdesc") -> List[JobOutcome]:
+    """run_jobs(jobs, program_name="regdesc") -> list of JobOutcome
+
+    run_job() of each job in turn, their outcomes in the same order: one task for
+    several jobs, where a scheduler's cost per task matters beside short jobs.
+    """
+    return [run_job(job, program_name) for job in jobs]
 
 
 def summary(outcomes: Iterable[JobOutcome]) -> str:

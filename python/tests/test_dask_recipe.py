@@ -83,7 +83,8 @@ def test_a_list_on_the_cluster_writes_the_files_of_batch(images, tmp_path):
 
 def test_a_folder_on_the_cluster_writes_the_files_of_batch_on_its_list(images, tmp_path):
     out = tmp_path / "out"
-    dask = run_recipe(tmp_path, "--folder", images, "--out", out, "--angle-mode", "1")
+    # Three jobs per task: the broken image's task also holds two good ones.
+    dask = run_recipe(tmp_path, "--jobs-per-task", "3", "--folder", images, "--out", out, "--angle-mode", "1")
     assert dask.returncode == 1, dask.stderr
     jobs = (out / "jobs.txt").read_text().splitlines()
     names = sorted(["broken"] + PHOTOS)
