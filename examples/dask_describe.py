@@ -38,6 +38,19 @@ from regdesc.batch import Job, JobOutcome
 
 IMAGE_SUFFIXES = (".png", ".pgm", ".ppm", ".jpg", ".jpeg", ".tif", ".tiff")
 
+# Settings of the LocalCluster: an idle cluster of 2 workers with Dask's own settings
+# uses a quarter of a processor (the workers' profiler samples every thread 100 times a
+# second; event-loop checks every 20 ms, memory checks every 100 ms), time taken from the
+# jobs. Without the profiler and with checks every second or two, about a fifteenth
+# (docs/dask.md). Memory limits are then enforced within a second rather than 0.1 s.
+LOCAL_WORKER_CONFIG = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.worker.memory.monitor-interval": "1s",
+    "distributed.admin.system-monitor.interval": "2s",
+    "distributed.scheduler.work-stealing-interval": "1s",
+}
+
 
 def folder_jobs(folder, out_dir, angle_mode=2, descriptor=None, detector=None):
     """One job per image file of folder, in name order, as Job tuples numbered like the
@@ -144,8 +157,11 @@ def main(argv=None):
         # Worker processes, one thread each by default: a job is one thread's work, as
         # in --batch. The scheduler's web page on a free port: the usual 8787 may be
         # taken, which would put a warning among the jobs' messages.
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=args.threads_per_worker,
-                               processes=True, dashboard_address=":0")
+        import dask
+
+        with dask.config.set(LOCAL_WORKER_CONFIG):
+            cluster = LocalCluster(n_workers=args.workers, threads_per_worker=args.threads_per_worker,
+                                   processes=True, dashboard_address=":0")
         client = Client(cluster)
     try:
         slots = sum(client.nthreads().values())
