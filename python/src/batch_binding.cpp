@@ -22,7 +22,8 @@ py::list batchJobs(const std::string& path) {
   }
   if (!read) raiseOSError("cannot read batch list " + path);
   py::list entries;
-  for (const BatchJob& job : jobs) entries.append(py::make_tuple(job.lineNumber, py::tuple(py::cast(job.words))));
+  for (const BatchJob& job : jobs)
+    entries.append(py::make_tuple(job.lineNumber, py::tuple(py::cast(job.words))));
   return entries;
 }
 

@@ -167,7 +167,8 @@ void writeFeatures(const std::string& path, const py::object& regions, const py:
     }
     text += full.str();
     std::ofstream output(path, std::ios::binary | std::ios::trunc);
-    written = output && output.write(text.data(), static_cast<std::streamsize>(text.size())) && output.flush();
+    written = output && output.write(text.data(), static_cast<std::streamsize>(text.size())) &&
+              output.flush();
   }
   if (!written) raiseOSError("cannot write " + path);
 }

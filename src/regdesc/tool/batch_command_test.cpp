@@ -143,7 +143,8 @@ TEST_F(BatchTest, NestedBatchIsAFailedJob) {
 // and blank lines are left out, any white space separates words (a CR of a CRLF list
 // included).
 TEST_F(BatchTest, ReadBatchJobsKeepsLineNumbersAndWords) {
-  writeText("jobs.txt", "# header\r\n2 a.pgm\tr.txt  o.txt\r\n\r\n  #x 1 b c d\n--descriptor sift 0 b.pgm r.txt p.txt");
+  writeText("jobs.txt",
+            "# header\r\n2 a.pgm\tr.txt  o.txt\r\n\r\n  #x 1 b c d\n--descriptor sift 0 b.pgm r.txt p.txt");
   std::vector<BatchJob> jobs;
   ASSERT_TRUE(readBatchJobs(path("jobs.txt"), jobs));
   ASSERT_EQ(jobs.size(), 2u);
