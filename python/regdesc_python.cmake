@@ -8,7 +8,9 @@ set(REGDESC_PYTHON_DIR ${PROJECT_BINARY_DIR}/python/regdesc)
 file(GLOB regdesc_python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/src/*.cpp)
 pybind11_add_module(_regdesc ${regdesc_python_sources})
 target_include_directories(_regdesc PRIVATE ${PROJECT_SOURCE_DIR}/python/src)
-target_link_libraries(_regdesc PRIVATE regdesc ${REGDESC_PRIVATE_LIBS})
+# regdesc_tool: the batch jobs run by the tool's own code (batch_binding.cpp), so that a
+# job run from Python writes the bytes `regdesc --batch` writes.
+target_link_libraries(_regdesc PRIVATE regdesc_tool regdesc ${REGDESC_PRIVATE_LIBS})
 target_compile_definitions(_regdesc PRIVATE REGDESC_VERSION="${PROJECT_VERSION}")
 set_target_properties(_regdesc PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${REGDESC_PYTHON_DIR})
 

@@ -1,17 +1,17 @@
 // The extension module _regdesc: one bind function per library module, each in a file
 // of its own (images, features, describing, segments, detectors, matching, evaluation,
-// drawing), called by module.cpp. Adding a module's functions is a new bind file and
-// one line in module.cpp.
+// drawing; batch, the tool's batch jobs), called by module.cpp. Adding a module's
+// functions is a new bind file and one line in module.cpp. No binding redirects the
+// process's standard streams: the library's lines go to streams each call owns, so calls
+// run side by side on threads without the GIL.
 #pragma once
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
-#include <iostream>
 #include <sstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +28,7 @@ void bindDetectors(py::module_& module);
 void bindMatching(py::module_& module);
 void bindEvaluation(py::module_& module);
 void bindDrawing(py::module_& module);
+void bindBatch(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>
@@ -36,27 +37,6 @@ py::array_t<T> arrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
   py::capsule release(owned, [](void* held) { delete static_cast<std::vector<T>*>(held); });
   return py::array_t<T>(std::move(shape), owned->data(), release);
 }
-
-// Standard output of the library's file readers and writers and of the segmentation,
-// held for the length of one call: their progress lines are not wanted in a Python
-// session; their warnings become Python warnings.
-class CapturedOutput {
- public:
-  CapturedOutput() : held_(captureLock()), previous_(std::cout.rdbuf(text_.rdbuf())) {}
-  ~CapturedOutput() { std::cout.rdbuf(previous_); }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  // The lines that begin with "warning", one per line.
-  std::string warnings() const;
-
- private:
-  // One capture at a time: calls on other threads (without the GIL) would otherwise
-  // restore each other's buffers.
-  static std::mutex& captureLock();
-  std::unique_lock<std::mutex> held_;
-  std::ostringstream text_;
-  std::streambuf* previous_;
-};
 
 // Raises OSError with message (files that cannot be read or written).
 [[noreturn]] void raiseOSError(const std::string& message);

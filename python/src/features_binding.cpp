@@ -40,6 +40,15 @@ bool commonFormat(const std::string& format) {
   throw py::value_error("format must be 'common' or 'full', not '" + format + "'");
 }
 
+// The lines of text that begin with "warning", each with its end of line.
+std::string warningLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line, kept;
+  while (std::getline(lines, line))
+    if (line.rfind("warning", 0) == 0) kept += line + "\n";
+  return kept;
+}
+
 void requireReadable(const std::string& path) {
   if (!isRegularFile(path.c_str()) || !std::ifstream(path)) raiseFileError("cannot open " + path, path);
 }
@@ -111,7 +120,12 @@ py::array readRegions(const std::string& path) {
   std::ostringstream messages;
   std::string error;
   std::vector<std::string> warnings;
-  if (!readRegionFile(path.c_str(), regions, messages, warnings, error)) {
+  bool read;
+  {
+    py::gil_scoped_release unlocked;
+    read = readRegionFile(path.c_str(), regions, messages, warnings, error);
+  }
+  if (!read) {
     if (!isRegularFile(path.c_str())) raiseFileError("cannot open region file " + path, path);
     raiseOSError(error);
   }
@@ -134,7 +148,10 @@ py::tuple readFeatures(const std::string& path, const std::string& format) {
   requireReadable(path);
   OwnedRecords records;
   std::ostringstream messages;
-  loadFeatures(path.c_str(), records.list, common ? 1 : 0, messages);
+  {
+    py::gil_scoped_release unlocked;
+    loadFeatures(path.c_str(), records.list, common ? 1 : 0, messages);
+  }
   warnLines(messages.str());
   return recordArrays(records.list);
 }
@@ -144,20 +161,25 @@ void writeFeatures(const std::string& path, const py::object& regions, const py:
   const bool common = commonFormat(format);
   OwnedRecords records;
   buildRecords(regions, descriptors, common, records);
-  const int length = records.list.empty() ? 0 : std::max(0, records.list.front()->getSize());
-  std::string text = std::to_string(length) + "\n" + std::to_string(records.list.size()) + "\n";
-  std::ostringstream full;
-  for (FeatureDescriptor* record : records.list) {
-    if (common) {
-      appendCommonLine(text, *record);
-    } else {
-      record->write(full);
+  bool written;
+  {
+    py::gil_scoped_release unlocked;
+    const int length = records.list.empty() ? 0 : std::max(0, records.list.front()->getSize());
+    std::string text = std::to_string(length) + "\n" + std::to_string(records.list.size()) + "\n";
+    std::ostringstream full;
+    for (FeatureDescriptor* record : records.list) {
+      if (common) {
+        appendCommonLine(text, *record);
+      } else {
+        record->write(full);
+      }
     }
+    text += full.str();
+    std::ofstream output(path, std::ios::binary | std::ios::trunc);
+    written = output && output.write(text.data(), static_cast<std::streamsize>(text.size())) &&
+              output.flush();
   }
-  text += full.str();
-  std::ofstream output(path, std::ios::binary | std::ios::trunc);
-  if (!output || !output.write(text.data(), static_cast<std::streamsize>(text.size())) || !output.flush())
-    raiseOSError("cannot write " + path);
+  if (!written) raiseOSError("cannot write " + path);
 }
 
 py::tuple readBinary(const std::string& path) {
@@ -165,14 +187,13 @@ py::tuple readBinary(const std::string& path) {
   OwnedRecords records;
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) raiseOSError("cannot open " + path);
-  std::string warnings;
+  std::ostringstream messages;  // the count line, and a warning when records are missing
   {
-    CapturedOutput captured;
-    loadBinFeatures(stream, records.list);
-    warnings = captured.warnings();
+    py::gil_scoped_release unlocked;
+    loadBinFeatures(stream, records.list, messages);
+    std::fclose(stream);
   }
-  std::fclose(stream);
-  warnLines(warnings);
+  warnLines(warningLines(messages.str()));
   return recordArrays(records.list);
 }
 
@@ -183,17 +204,21 @@ void writeBinary(const std::string& path, const py::object& params, const py::ob
   if (stream == nullptr) raiseOSError("cannot write " + path);
   bool saved;
   {
-    CapturedOutput captured;
-    saved = saveBinFeatures(records.list, stream);
+    py::gil_scoped_release unlocked;
+    std::ostringstream messages;  // "done with 0 features": not wanted here
+    saved = saveBinFeatures(records.list, stream, messages);
+    saved = std::fclose(stream) == 0 && saved;
   }
-  saved = std::fclose(stream) == 0 && saved;
   if (!saved) raiseOSError("cannot write " + path);
 }
 
 py::tuple readMser(const std::string& path) {
   requireReadable(path);
   OwnedRecords records;
-  loadMSERFeatures(path.c_str(), records.list);
+  {
+    py::gil_scoped_release unlocked;
+    loadMSERFeatures(path.c_str(), records.list);
+  }
   return recordArrays(records.list);
 }
 

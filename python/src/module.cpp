@@ -36,19 +36,6 @@ void raiseFileError(const std::string& message, const std::string& path) {
   throw py::error_already_set();
 }
 
-std::mutex& CapturedOutput::captureLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::string CapturedOutput::warnings() const {
-  std::istringstream lines(text_.str());
-  std::string line, kept;
-  while (std::getline(lines, line))
-    if (line.rfind("warning", 0) == 0) kept += line + "\n";
-  return kept;
-}
-
 void warnLines(const std::string& text) {
   std::istringstream lines(text);
   std::string line, message;
@@ -156,4 +143,5 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindMatching(module);
   regdesc::python::bindEvaluation(module);
   regdesc::python::bindDrawing(module);
+  regdesc::python::bindBatch(module);
 }

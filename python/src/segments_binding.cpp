@@ -3,6 +3,7 @@
 // are those the edges and segments commands write, computed without the GIL.
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 
 #include <regdesc/features/descriptor_lines.h>
 #include <regdesc/features/ellipse.h>
@@ -101,8 +102,8 @@ py::tuple segments(const py::object& image, double threshold, long long minSize)
     params.put("segmentation_col_threshold.int", static_cast<double>(constant));
     params.put("segmentation_min_size.int", static_cast<double>(smallest));
     OwnedRecords records;
-    CapturedOutput progress;  // the "segment feats N" lines
-    extractSegmentSift(&picture->image, records.list, &params, &labels);
+    std::ostringstream counts;  // the "segment feats N" lines: not wanted here
+    extractSegmentSift(&picture->image, records.list, &params, &labels, counts);
     for (const FeatureDescriptor* record : records.list) {
       double a, b, c;
       scaleShapeToEllipse(record->getScale(), record->getMi11(), record->getMi12(), record->getMi21(),

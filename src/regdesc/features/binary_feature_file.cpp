@@ -104,7 +104,7 @@ const FeatureDescriptor* firstRecord(const FeatureList& list) {
 
 }  // namespace
 
-bool saveBinFeatures(const FeatureList& list, FILE* stream) {
+bool saveBinFeatures(const FeatureList& list, FILE* stream, std::ostream& messages) {
   const FeatureDescriptor* first = firstRecord(list);
   const int dim = first == nullptr ? 0 : std::max(first->getSize(), 0);
   const std::size_t count = countRecords(list);
@@ -113,7 +113,7 @@ bool saveBinFeatures(const FeatureList& list, FILE* stream) {
   storeWord(static_cast<std::uint32_t>(count), header + word_bytes);
   bool written = std::fwrite(header, 1, header_bytes, stream) == header_bytes;
   if (count == 0) {
-    std::cout << "done with 0 features " << std::endl;
+    messages << "done with 0 features " << std::endl;
     return written;
   }
   FloatWriter writer(stream);
@@ -152,13 +152,13 @@ bool trySaveBinFeatures(const FeatureList& list, const char* fileName) {
   return true;
 }
 
-void loadBinFeatures(FILE* stream, FeatureList& list) {
+void loadBinFeatures(FILE* stream, FeatureList& list, std::ostream& messages) {
   unsigned char header[header_bytes];
   const bool haveHeader = std::fread(header, 1, header_bytes, stream) == header_bytes;
   const std::uint32_t dim = haveHeader ? loadWord(header) : 0;
   const std::uint32_t count = haveHeader ? loadWord(header + word_bytes) : 0;
   if (count == 0) {
-    std::cout << "No features in this file" << std::endl;
+    messages << "No features in this file" << std::endl;
     return;
   }
   std::uint32_t loaded = 0;
@@ -180,8 +180,8 @@ void loadBinFeatures(FILE* stream, FeatureList& list) {
     }
   }
   if (loaded < count)
-    std::cout << "warning: in header: " << count << ", in file: " << loaded << std::endl;
-  std::cout << list.size() << " of dim " << dim << " done" << std::endl;
+    messages << "warning: in header: " << count << ", in file: " << loaded << std::endl;
+  messages << list.size() << " of dim " << dim << " done" << std::endl;
 }
 
 void loadBinFeatures(const char* fileName, FeatureList& list) {

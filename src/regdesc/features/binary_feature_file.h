@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <iostream>
 
 #include <regdesc/features/feature_descriptor.h>
 
@@ -18,8 +19,9 @@ void saveBinFeatures(const FeatureList& list, const char* fileName);
 bool trySaveBinFeatures(const FeatureList& list, const char* fileName);
 // Writes the records to an open stream, which the caller closes. dim is the first
 // record's size; every record is written with dim values (cut, or padded with zeros)
-// and dim in its size slot. False when a write failed.
-bool saveBinFeatures(const FeatureList& list, FILE* stream);
+// and dim in its size slot. False when a write failed. An empty list prints its line on
+// messages (standard output by default).
+bool saveBinFeatures(const FeatureList& list, FILE* stream, std::ostream& messages = std::cout);
 
 // Appends the records of a file to list. A file that can't be opened (or is not a
 // regular file) prints "error opening <fileName>" and ends the process with status 1.
@@ -30,6 +32,7 @@ bool tryLoadBinFeatures(const char* fileName, FeatureList& list);
 // Appends the records read from an open stream, which the caller closes. Only complete
 // records are appended: a file shorter than its header says gives the records it holds
 // and a warning line. Every record read has size = dim, the number of values it holds.
-void loadBinFeatures(FILE* stream, FeatureList& list);
+// Its lines (the count, the warning) go to messages, standard output by default.
+void loadBinFeatures(FILE* stream, FeatureList& list, std::ostream& messages = std::cout);
 
 }  // namespace regdesc

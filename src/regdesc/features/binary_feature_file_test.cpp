@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <regdesc/testing/temp_folder.h>
@@ -158,6 +159,42 @@ TEST(BinFeatures, ShortFilesGiveTheCompleteRecords) {
       EXPECT_EQ(r->vec[1], 2.0f);
     }
   }
+}
+
+// The stream forms print on the stream given, not on standard output, so that callers
+// running on several threads (the Python module) need not redirect the process's output.
+TEST(BinFeatures, StreamFormsPrintOnTheirMessageStream) {
+  const std::string record = std::string(36 * 4, '\0') + bytes({0x3f800000});
+  const struct {
+    const char* name;
+    std::string contents;
+    const char* message;
+  } cases[] = {
+      {"one_of_two_records", bytes({1, 2}) + record, "warning: in header: 2, in file: 1\n1 of dim 1 done\n"},
+      {"empty_file", "", "No features in this file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFile file(c.contents);
+    FILE* stream = std::fopen(file.path(), "rb");
+    ASSERT_NE(stream, nullptr);
+    Records loaded;
+    std::ostringstream messages;
+    testing::internal::CaptureStdout();
+    loadBinFeatures(stream, loaded.list, messages);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::fclose(stream);
+    EXPECT_EQ(messages.str(), c.message);
+  }
+  test::TempFile empty("");
+  FILE* stream = std::fopen(empty.path(), "wb");
+  ASSERT_NE(stream, nullptr);
+  std::ostringstream messages;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(saveBinFeatures(FeatureList{}, stream, messages));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::fclose(stream);
+  EXPECT_EQ(messages.str(), "done with 0 features \n");
 }
 
 // A size slot that disagrees with the header can't make a record claim values it lacks.

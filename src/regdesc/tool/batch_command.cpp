@@ -12,16 +12,7 @@
 
 namespace regdesc {
 
-namespace {
-
-struct BatchJob {
-  int lineNumber;                  // counted from 1
-  std::vector<std::string> words;  // the job's words, without the program name
-};
-
-// The jobs of a list file: its lines split at blanks, skipping blank lines and comments.
-// False when the file cannot be read.
-bool readJobs(const std::string& path, std::vector<BatchJob>& jobs) {
+bool readBatchJobs(const std::string& path, std::vector<BatchJob>& jobs) {
   std::ifstream input(path);
   if (!input) return false;
   std::string text;
@@ -34,8 +25,6 @@ bool readJobs(const std::string& path, std::vector<BatchJob>& jobs) {
   }
   return !input.bad();
 }
-
-}  // namespace
 
 JobResult runBatchJob(const std::vector<std::string>& words, const std::string& programName) {
   JobResult result;
@@ -61,14 +50,14 @@ JobResult runBatchJob(const std::vector<std::string>& words, const std::string& 
   resetPatchMask();
   RunContext context = runContextOf(jobLine, nullptr, nullptr);
   context.threads = 1;  // the jobs themselves share the threads
-  result.status = runDescribeCommand(jobLine, context);
+  result.status = runDescribeCommand(jobLine, context, nullptr, &result.outcome);
   result.messages = std::move(context.messages);
   return result;
 }
 
 int runBatchCommand(const CommandLine& line, RunContext& context) {
   std::vector<BatchJob> jobs;
-  if (!readJobs(line.batchList, jobs)) return context.error("cannot read batch list " + line.batchList);
+  if (!readBatchJobs(line.batchList, jobs)) return context.error("cannot read batch list " + line.batchList);
   std::mutex reporting;
   std::size_t finished = 0, failed = 0;
   const std::string total = std::to_string(jobs.size());

@@ -6,16 +6,29 @@
 #include <vector>
 
 #include <regdesc/tool/command_line.h>
+#include <regdesc/tool/describe_command.h>
 #include <regdesc/tool/run_context.h>
 
 namespace regdesc {
 
-// What one job of a batch gave: its exit status and the error and warning lines it
-// reported (each starting "error: " or "warning: ").
+// What one job of a batch gave: its exit status, the error and warning lines it
+// reported (each starting "error: " or "warning: ") and what it read and wrote.
 struct JobResult {
   int status = 0;
   std::vector<std::string> messages;
+  DescribeOutcome outcome;
 };
+
+// One job of a list file: its line number (from 1) and its words.
+struct BatchJob {
+  int lineNumber;
+  std::vector<std::string> words;  // without the program name
+};
+
+// The jobs of a list file, in file order: its lines split at white space,
+// without blank lines and lines whose first word starts with '#'. False when the file
+// cannot be read.
+bool readBatchJobs(const std::string& path, std::vector<BatchJob>& jobs);
 
 // Runs the describing job of the words of one list line (the words of a describing run,
 // without the program name), quietly and on one thread. Words that do not form a

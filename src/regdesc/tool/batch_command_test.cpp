@@ -139,5 +139,56 @@ TEST_F(BatchTest, NestedBatchIsAFailedJob) {
   EXPECT_FALSE(fileExists(path("a.txt")));
 }
 
+// The list reader the Python module shares: line numbers count every line, comments
+// and blank lines are left out, any white space separates words (a CR of a CRLF list
+// included).
+TEST_F(BatchTest, ReadBatchJobsKeepsLineNumbersAndWords) {
+  writeText("jobs.txt",
+            "# header\r\n2 a.pgm\tr.txt  o.txt\r\n\r\n  #x 1 b c d\n--descriptor sift 0 b.pgm r.txt p.txt");
+  std::vector<BatchJob> jobs;
+  ASSERT_TRUE(readBatchJobs(path("jobs.txt"), jobs));
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].lineNumber, 2);
+  EXPECT_EQ(jobs[0].words, (std::vector<std::string>{"2", "a.pgm", "r.txt", "o.txt"}));
+  EXPECT_EQ(jobs[1].lineNumber, 5);
+  EXPECT_EQ(jobs[1].words,
+            (std::vector<std::string>{"--descriptor", "sift", "0", "b.pgm", "r.txt", "p.txt"}));
+  EXPECT_FALSE(readBatchJobs(path("missing.txt"), jobs));
+}
+
+// runBatchJob reports what a job read and wrote: the counts as far as it got, the files
+// only when they were written.
+TEST_F(BatchTest, RunBatchJobReportsCountsAndFiles) {
+  const std::string image = path("image.pgm"), regions = path("regions.txt");
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    std::size_t regions, descriptors;
+    std::vector<std::string> files;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"upright", {"0", image, regions, path("a.txt")}, 0, 5, 5, {path("a.txt"), path("a.txt.angle")}, {}},
+      {"angles_named",
+       {"--angles", path("b.ang"), "0", image, regions, path("b.txt")}, 0, 5, 5,
+       {path("b.txt"), path("b.ang")}, {}},
+      {"missing_image", {"0", path("none.pgm"), regions, path("c.txt")}, 1, 5, 0, {},
+       {"error: cannot read image " + path("none.pgm")}},
+      {"unwritable", {"0", image, regions, path("no/dir/d.txt")}, 1, 5, 5, {},
+       {"error: cannot write " + path("no/dir/d.txt")}},
+      {"not_a_job", {"2", image}, 1, 0, 0, {}, {"error: expected ANGLE_MODE IMAGE REGIONS OUTPUT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JobResult result = runBatchJob(c.words, "regdesc");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.outcome.regions, c.regions);
+    EXPECT_EQ(result.outcome.descriptors, c.descriptors);
+    EXPECT_EQ(result.outcome.files, c.files);
+    EXPECT_EQ(result.messages, c.messages);
+    for (const std::string& file : c.files) EXPECT_TRUE(fileExists(file)) << file;
+  }
+}
+
 }  // namespace
 }  // namespace regdesc

@@ -136,7 +136,8 @@ std::string angleFileName(const CommandLine& line) {
 
 }  // namespace
 
-int runDescribeCommand(const CommandLine& line, RunContext& context, StageTimings* timings) {
+int runDescribeCommand(const CommandLine& line, RunContext& context, StageTimings* timings,
+                       DescribeOutcome* outcome) {
   const double started = timings != nullptr ? processSeconds() : 0;
   const DescriptorInfo* descriptor =
       line.descriptor.empty() ? &classicDescriptor() : findDescriptor(line.descriptor);
@@ -174,6 +175,7 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
     if (!found) return context.error(error + ": " + line.image);
   }
   console << regions.size() << "\n";
+  if (outcome != nullptr) outcome->regions = regions.size();
 
   if (picture == nullptr) picture = readImage(line.image, context.maxPixels, error);
   if (picture == nullptr) return context.error(error);
@@ -210,6 +212,7 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
     console << "DONE " << std::endl;
   }
   reportRegionWarnings(described.warnings, regions, line.regions, context);
+  if (outcome != nullptr) outcome->descriptors = described.rows();
 
   const double writingStarted = timings != nullptr ? processSeconds() : 0;
   const int threads = resolveThreads(context.threads);
@@ -223,6 +226,11 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
   const bool saved = files.publish(std::cout, failed);
   if (timings != nullptr) timings->writing += processSeconds() - writingStarted;
   if (!saved) return context.error("cannot write " + failed);
+  if (outcome != nullptr) {
+    outcome->files.push_back(line.output);
+    if (!angles.empty()) outcome->files.push_back(angles);
+    if (!line.mserFile.empty()) outcome->files.push_back(line.mserFile);
+  }
   return 0;
 }
 
