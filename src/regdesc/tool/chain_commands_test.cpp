@@ -60,8 +60,8 @@ TEST_F(ChainCommandsTest, DetectWritesRegionFilesOfEveryDetector) {
   EXPECT_EQ(full[6], "2");  // the type slot: the Hessian region-kind bit 0x2
 }
 
-// --upsample and --no-upsample override the detector's default: dog and the Harris
-// detectors enlarge the image unless told not to, the Hessian ones only when told to.
+// --upsample and --no-upsample override the detector's default: the scale-space
+// detectors enlarge the image unless told not to.
 TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
   struct Case {
     const char* detector;
@@ -70,7 +70,7 @@ TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
   };
   for (const Case& c : {Case{"dog", "--upsample", "--no-upsample"},
                         Case{"harris-laplace", "--upsample", "--no-upsample"},
-                        Case{"hessian-laplace", "--no-upsample", "--upsample"}}) {
+                        Case{"hessian-laplace", "--upsample", "--no-upsample"}}) {
     SCOPED_TRACE(c.detector);
     ASSERT_EQ(run({"detect", "--detector", c.detector, image1, path("default.regions")}).status, 0);
     ASSERT_EQ(run({"detect", "--detector", c.detector, c.sameAsDefault, image1, path("same.regions")})

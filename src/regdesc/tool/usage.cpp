@@ -71,7 +71,7 @@ void detectUsage(std::ostream& out, const char* programName) {
       << "      --radius K          ellipse of K times the characteristic scale (default 3;\n"
       << "                          mser 1: the region's own moment ellipse)\n"
       << "      --upsample          also detect on the image enlarged twice (small regions;\n"
-      << "                          the default of dog, harris-affine and harris-laplace)\n"
+      << "                          the default of every detector but dense and mser)\n"
       << "      --no-upsample       only from the image's own resolution\n"
       << "      --full              the full-parameter format, with the region-kind bits\n"
       << "      --step S, --scales A,B,...   dense: grid step and scales (default 8 and 2)\n"
