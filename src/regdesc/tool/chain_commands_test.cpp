@@ -85,6 +85,34 @@ TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
   }
 }
 
+// The one-step form on the pipeline's road describes dog's circles at 6 characteristic
+// scales and hessian-affine's ellipses at 3, the detect command writes both at 3: the
+// same first region's ellipse coefficient a is then a quarter of the detect command's
+// for dog and equal for hessian-affine (to the 6 digits of the text).
+TEST_F(ChainCommandsTest, OneStepRadiusDependsOnTheDetector) {
+  struct Case {
+    const char* detector;
+    double ratio;  // a of the one-step form over a of the region file
+  };
+  for (const Case& c : {Case{"dog", 0.25}, Case{"hessian-affine", 1.0}}) {
+    SCOPED_TRACE(c.detector);
+    ASSERT_EQ(run({"detect", "--detector", c.detector, "--max-regions", "1", image1, path("r.regions")})
+                  .status,
+              0);
+    ASSERT_EQ(run({"--detector", c.detector, "--max-regions", "1", "--descriptor", "sift", "1",
+                   image1, "-", path("one.sift")})
+                  .status,
+              0);
+    const std::vector<std::string> region = words(lines(readFile(path("r.regions")))[2]);
+    const std::vector<std::string> described = words(lines(readFile(path("one.sift")))[2]);
+    ASSERT_GE(region.size(), 5u);
+    ASSERT_GE(described.size(), 5u);
+    EXPECT_EQ(region[0], described[0]);
+    EXPECT_EQ(region[1], described[1]);
+    EXPECT_NEAR(std::stod(described[2]) / std::stod(region[2]), c.ratio, 1e-4 * c.ratio);
+  }
+}
+
 // The one-step form gives the descriptors of the detected regions, as a run on the
 // detector's region file does up to the rounding of that file's text: the same count.
 TEST_F(ChainCommandsTest, OneStepFormDetectsAndDescribes) {

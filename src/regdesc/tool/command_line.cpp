@@ -104,9 +104,12 @@ std::vector<std::string> descriptorNames() {
   return names;
 }
 
-float defaultDetectorRadius(const std::string& detector, bool classicRoad) {
-  if (classicRoad) return 7.5f;
-  return detector == "mser" ? default_mser_radius : 3.0f;
+float defaultDetectorRadius(const std::string& detector, DetectionUse use) {
+  if (use == DetectionUse::classicRoad) return 7.5f;
+  if (detector == "mser") return default_mser_radius;
+  const bool circles =
+      detector == "hessian-laplace" || detector == "harris-laplace" || detector == "dog";
+  return use == DetectionUse::pipelineRoad && circles ? 6.0f : 3.0f;
 }
 
 RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err) {

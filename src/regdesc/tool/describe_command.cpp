@@ -145,8 +145,11 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
     picture = readImage(line.image, context.maxPixels, error);
     if (picture == nullptr) return context.error(error);
     FeatureList detected;
-    const bool found = detectForCommand(*picture, line, descriptor->road == DescriptorRoad::classic,
-                                        resolveThreads(context.threads), detected, error);
+    const DetectionUse use = descriptor->road == DescriptorRoad::classic
+                                 ? DetectionUse::classicRoad
+                                 : DetectionUse::pipelineRoad;
+    const bool found =
+        detectForCommand(*picture, line, use, resolveThreads(context.threads), detected, error);
     for (const FeatureDescriptor* record : detected) regions.push_back(recordRegion(*record));
     deleteDescriptors(detected);
     if (!found) return context.error(error + ": " + line.image);

@@ -42,16 +42,16 @@ bool detectMser(const ImageContent& image, const CommandLine& line, float radius
 }
 
 // --radius, or the detector's default for the road.
-float radiusOf(const CommandLine& line, bool classicRoad) {
-  return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, classicRoad)
+float radiusOf(const CommandLine& line, DetectionUse use) {
+  return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, use)
                                          : line.detectorRadius;
 }
 
 }  // namespace
 
-bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
+bool detectForCommand(const ImageContent& image, const CommandLine& line, DetectionUse use,
                       int threads, FeatureList& regions, std::string& error) {
-  const float radius = radiusOf(line, classicRoad);
+  const float radius = radiusOf(line, use);
   if (line.detector == "mser") return detectMser(image, line, radius, regions, nullptr, error);
   DetectorOptions options;
   options.name = line.detector;
@@ -71,11 +71,11 @@ int runDetectCommand(const CommandLine& line, RunContext& context) {
   if (image == nullptr) return context.error(error);
   FeatureList regions;
   std::vector<MserRegion> mser;
-  const float radius = radiusOf(line, false);
+  const float radius = radiusOf(line, DetectionUse::regionFile);
   const bool detected = line.detector == "mser"
                             ? detectMser(*image, line, radius, regions, &mser, error)
-                            : detectForCommand(*image, line, false, resolveThreads(context.threads),
-                                               regions, error);
+                            : detectForCommand(*image, line, DetectionUse::regionFile,
+                                               resolveThreads(context.threads), regions, error);
   if (!detected) {
     deleteDescriptors(regions);
     return context.error(error + ": " + line.image);

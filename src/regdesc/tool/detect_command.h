@@ -11,9 +11,9 @@ namespace regdesc {
 
 // Detects the regions of image with the detector and options of line (the one-step form
 // of the describing command shares it): appends the records to regions. The radius
-// without --radius is defaultDetectorRadius(line.detector, classicRoad). False, with a
+// without --radius is defaultDetectorRadius(line.detector, use). False, with a
 // one-line reason in error, on bad options or an image the detector cannot use.
-bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
+bool detectForCommand(const ImageContent& image, const CommandLine& line, DetectionUse use,
                       int threads, FeatureList& regions, std::string& error);
 
 // Runs the job and returns the exit status: 0 on success (prints the number of regions),

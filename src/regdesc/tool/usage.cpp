@@ -81,7 +81,7 @@ void detectUsage(std::ostream& out, const char* programName) {
       << "      --mser-file FILE    mser: also write the MSER region file\n"
       << "  " << programName << " --detector NAME [detector options] [OPTIONS] ANGLE_MODE IMAGE - OUTPUT\n"
       << "      detect and describe in one run (the radius defaults to 7.5 for the classic\n"
-      << "      road, 3 otherwise)\n";
+      << "      road; otherwise 6 for hessian-laplace, harris-laplace and dog, else 3)\n";
 }
 
 void matchUsage(std::ostream& out, const char* programName) {
