@@ -487,7 +487,7 @@ def detect(image: np.ndarray, detector: str = "hessian-affine", max_regions: int
     radius: the ellipse is radius times the characteristic scale (> 0; None:
     3, and 1 for mser, the region's own moment ellipse).
     upsample: also detect on the image enlarged twice (small regions); None:
-    the detector's default (True for dog, harris-affine and harris-laplace).
+    the detector's default (True for every detector but dense and mser).
     threads: worker threads, 0 for every core; the result is the same for every
     count. step, scales: dense only, grid step and scales (all > 0; None: 8
     and (2,)).

@@ -236,7 +236,7 @@ float defaultDetectorThreshold(const std::string& name) {
 bool defaultDetectorUpsample(const std::string& name) {
   Detector d;
   if (!findDetector(name, d)) return false;
-  return d == Detector::dog || d == Detector::harris_affine || d == Detector::harris_laplace;
+  return d != Detector::dense;
 }
 
 bool detectRegions(const ImageContent& image, const DetectorOptions& options, FeatureList& regions,

@@ -55,11 +55,12 @@ const std::vector<std::string>& detectorNames();
 // The default threshold of a detector (NaN for dense and unknown names).
 float defaultDetectorThreshold(const std::string& name);
 
-// Whether a detector enlarges the image by default: dog, harris-affine and
-// harris-laplace do (their points finer than the base blur are among the most
-// repeatable, and are only found there); the Hessian detectors and harris-hessian do not
-// (a Hessian blob below the base blur keeps a scale extrapolated from the finest levels,
-// which repeats as well at a quarter of the cost).
+// Whether a detector enlarges the image by default: every scale-space detector does.
+// Their points finer than the base blur are among the most repeatable and are found
+// well only there. On real view pairs (bench/real_pairs.sh) the enlarged image doubles
+// the Hessian detectors' correct matches, where the two views differ in scale; the
+// scale extrapolated below the finest level from the image's own resolution repeated
+// as well only on resampled copies of one photograph. Dense grids do not use it.
 bool defaultDetectorUpsample(const std::string& name);
 
 // Detects the regions of image (any buffer kind with samples; colour is made grey as the

@@ -107,8 +107,9 @@ TEST(DetectRegions, RoundBlobGivesOneRegionAtItsCentreAndScale) {
 // finest level); much finer ones (below 0.8 pixels) only on the enlarged image; larger
 // blobs are found the same with or without it. The same holds for the Harris measure,
 // whose scale is extrapolated the same way when the Laplacian falls through the finest
-// level. Difference-of-Gaussians and Harris detection enlarge the image unless told not
-// to; difference-of-Gaussians finds a blob of one pixel only so.
+// level. Every scale-space detector enlarges the image unless told not to; so a Hessian
+// blob of 0.6 pixels is found by default, and a difference-of-Gaussians blob of one
+// pixel only so.
 TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
   struct Case {
     const char* detector;
@@ -116,7 +117,8 @@ TEST(DetectRegions, UpsampleFindsBlobsBelowTheBaseBlur) {
     std::optional<bool> upsample;
     bool foundAtScale;
   };
-  const Case cases[] = {{"hessian-laplace", 0.6, std::nullopt, false},
+  const Case cases[] = {{"hessian-laplace", 0.6, false, false},
+                        {"hessian-laplace", 0.6, std::nullopt, true},
                         {"hessian-laplace", 0.6, true, true},
                         {"hessian-laplace", 1.2, false, true},
                         {"hessian-laplace", 1.2, true, true},
@@ -308,8 +310,11 @@ TEST(DetectRegions, AffineMappedPhotographGivesCorrespondingRegions) {
 // Hessian-affine regions of the first image whose ellipse, mapped by H's local affine
 // map at its centre, lies inside the view, at least `share` have a region of the view
 // within an overlap error of 40 %. The shares sit two points below what the detector
-// reaches (0.81, 0.81, 0.71); differentiating at 0.75 characteristic scales in the
-// shape adaptation instead of 0.4 gave 0.78, 0.77 and 0.66.
+// reaches at the image's own resolution (0.81, 0.81, 0.71; differentiating at 0.75
+// characteristic scales in the shape adaptation instead of 0.4 gave 0.78, 0.77 and
+// 0.66) and at its default, on the enlarged image (0.72, 0.70, 0.61): the enlarged
+// image adds regions finer than the base blur, which a bilinear copy of one photograph
+// repeats less often, while on real view pairs they double the correct matches.
 TEST(DetectRegions, PerspectiveViewOfPhotographGivesCorrespondingRegions) {
   ImageContent photo(photograph.c_str());
   photo.toGRAY();
@@ -318,13 +323,19 @@ TEST(DetectRegions, PerspectiveViewOfPhotographGivesCorrespondingRegions) {
   struct Case {
     const char* name;
     double degrees, zoom, tilt;  // tilt: perspective term along x, per pixel
+    std::optional<bool> upsample;
     double share;
   };
-  const Case cases[] = {{"turn_zoom", 20, 1.2, 0.0, 0.79},
-                        {"mild_tilt", 20, 1.2, 0.0002, 0.79},
-                        {"strong_tilt", 10, 1.1, 0.0008, 0.69}};
+  const Case cases[] = {{"turn_zoom", 20, 1.2, 0.0, false, 0.79},
+                        {"mild_tilt", 20, 1.2, 0.0002, false, 0.79},
+                        {"strong_tilt", 10, 1.1, 0.0008, false, 0.69},
+                        {"turn_zoom default", 20, 1.2, 0.0, std::nullopt, 0.70},
+                        {"mild_tilt default", 20, 1.2, 0.0002, std::nullopt, 0.68},
+                        {"strong_tilt default", 10, 1.1, 0.0008, std::nullopt, 0.59}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    DetectorOptions options = optionsFor("hessian-affine");
+    options.upsample = c.upsample;
     // p -> (R (p - centre) + centre) / (1 + tilt (x - cx)), as a 3 x 3 matrix.
     const double co = std::cos(c.degrees * pi / 180) * c.zoom;
     const double si = std::sin(c.degrees * pi / 180) * c.zoom;
@@ -351,8 +362,8 @@ TEST(DetectRegions, PerspectiveViewOfPhotographGivesCorrespondingRegions) {
       }
     Regions one, two;
     std::string error;
-    ASSERT_TRUE(detectRegions(photo, optionsFor("hessian-affine"), one.list, error)) << error;
-    ASSERT_TRUE(detectRegions(view, optionsFor("hessian-affine"), two.list, error)) << error;
+    ASSERT_TRUE(detectRegions(photo, options, one.list, error)) << error;
+    ASSERT_TRUE(detectRegions(view, options, two.list, error)) << error;
     std::size_t inside = 0, found = 0;
     for (const FeatureDescriptor* r : one.list) {
       // Local affine map of H at the region's centre: Jacobian J, and t = H(p) - J p.
@@ -563,10 +574,11 @@ TEST(DetectRegions, ColourAndByteImagesGiveTheRecordsOfTheirGreyLevels) {
   EXPECT_EQ(allSlots(fromBytes.list), allSlots(fromGrey.list));
 }
 
-// An image too small for one octave has no regions; that is not an error.
+// An image too small for one octave, even enlarged (7 rows give 13), has no regions;
+// that is not an error.
 TEST(DetectRegions, TinyImageGivesNoRegion) {
-  ImageContent tiny(10, 200, "float", 3.0f);
-  tiny.floatGray[5][100] = 250;
+  ImageContent tiny(7, 200, "float", 3.0f);
+  tiny.floatGray[3][100] = 250;
   Regions found;
   std::string error;
   EXPECT_TRUE(detectRegions(tiny, optionsFor("hessian-affine"), found.list, error)) << error;

@@ -272,11 +272,13 @@ Maps measureMaps(const ScaleOctave& octave, InterestMeasure measure, int threads
   return maps;
 }
 
-// The points of one level of an octave, in raster order of detection. finestOctave:
-// the octave is the scale space's first, whose first level is the bottom of the range.
-std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
-                                    InterestMeasure measure, int level, float threshold,
-                                    bool finestOctave) {
+// The points of one level of an octave, in raster order of detection. finer: the octave
+// of twice the resolution, or null when this octave is the scale space's first, whose
+// first level is then the bottom of the range.
+std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const ScaleOctave* finer,
+                                    const Maps& maps, InterestMeasure measure, int level,
+                                    float threshold) {
+  const bool finestOctave = finer == nullptr;
   std::vector<ScalePoint> out;
   // Hessian blobs finer than the range peak below its first level: there the test against
   // the level below is waived, or such a blob would be found or lost by a hair in
@@ -323,6 +325,21 @@ std::vector<ScalePoint> levelPoints(const ScaleOctave& octave, const Maps& maps,
       float charLevel;
       int sign;
       bool scaled = laplacianScale(octave, px, py, choices, choiceCount, charLevel, sign);
+      // A Hessian point at the first level whose Laplacian peaks one level down peaks at
+      // the finer octave's level S, which has the same blur: look for it there, at the
+      // same place, or a blob on the border between octaves would be lost (its Hessian
+      // peaking just above the border, its Laplacian just below).
+      if (!scaled && level == first_detection_level && !finestOctave &&
+          measure == InterestMeasure::hessian) {
+        const int finerLevel[] = {last_detection_level};
+        const double fx = 2 * (px + ox), fy = 2 * (py + oy);
+        const int ix = static_cast<int>(std::lround(fx)), iy = static_cast<int>(std::lround(fy));
+        if (insideMargin(finer->levels[0], ix, iy) &&
+            laplacianScale(*finer, ix, iy, finerLevel, 1, charLevel, sign)) {
+          out.push_back(makePoint(*finer, fx, fy, charLevel, static_cast<float>(value), sign));
+          continue;
+        }
+      }
       if (!scaled && rangeBottom) {
         scaled = laplacianScaleBelowRange(octave, px, py, charLevel, sign);
         belowRange = belowRange || measure == InterestMeasure::harris;
@@ -347,12 +364,13 @@ std::vector<ScalePoint> findScalePoints(const ScaleSpace& space, InterestMeasure
                                         float threshold, int threads) {
   std::vector<ScalePoint> points;
   for (const ScaleOctave& octave : space.octaves) {
+    const ScaleOctave* finer = &octave == &space.octaves.front() ? nullptr : &octave - 1;
     const Maps maps = measureMaps(octave, measure, threads);
     constexpr int levelCount = last_detection_level - first_detection_level + 1;
     std::vector<ScalePoint> perLevel[levelCount];
     runParallelTasks(threads, levelCount, [&](std::size_t t) {
-      perLevel[t] = levelPoints(octave, maps, measure, first_detection_level + static_cast<int>(t),
-                                threshold, &octave == &space.octaves.front());
+      perLevel[t] = levelPoints(octave, finer, maps, measure,
+                                first_detection_level + static_cast<int>(t), threshold);
     });
     for (const std::vector<ScalePoint>& found : perLevel)
       points.insert(points.end(), found.begin(), found.end());

@@ -60,8 +60,8 @@ TEST_F(ChainCommandsTest, DetectWritesRegionFilesOfEveryDetector) {
   EXPECT_EQ(full[6], "2");  // the type slot: the Hessian region-kind bit 0x2
 }
 
-// --upsample and --no-upsample override the detector's default: dog and the Harris
-// detectors enlarge the image unless told not to, the Hessian ones only when told to.
+// --upsample and --no-upsample override the detector's default: the scale-space
+// detectors enlarge the image unless told not to.
 TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
   struct Case {
     const char* detector;
@@ -70,7 +70,7 @@ TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
   };
   for (const Case& c : {Case{"dog", "--upsample", "--no-upsample"},
                         Case{"harris-laplace", "--upsample", "--no-upsample"},
-                        Case{"hessian-laplace", "--no-upsample", "--upsample"}}) {
+                        Case{"hessian-laplace", "--upsample", "--no-upsample"}}) {
     SCOPED_TRACE(c.detector);
     ASSERT_EQ(run({"detect", "--detector", c.detector, image1, path("default.regions")}).status, 0);
     ASSERT_EQ(run({"detect", "--detector", c.detector, c.sameAsDefault, image1, path("same.regions")})
@@ -82,6 +82,34 @@ TEST_F(ChainCommandsTest, UpsampleOptionsOverrideTheDetectorsDefault) {
               0);
     EXPECT_TRUE(readFile(path("default.regions")) == readFile(path("same.regions")));
     EXPECT_FALSE(readFile(path("default.regions")) == readFile(path("other.regions")));
+  }
+}
+
+// The one-step form on the pipeline's road describes dog's circles at 6 characteristic
+// scales and hessian-affine's ellipses at 3, the detect command writes both at 3: the
+// same first region's ellipse coefficient a is then a quarter of the detect command's
+// for dog and equal for hessian-affine (to the 6 digits of the text).
+TEST_F(ChainCommandsTest, OneStepRadiusDependsOnTheDetector) {
+  struct Case {
+    const char* detector;
+    double ratio;  // a of the one-step form over a of the region file
+  };
+  for (const Case& c : {Case{"dog", 0.25}, Case{"hessian-affine", 1.0}}) {
+    SCOPED_TRACE(c.detector);
+    ASSERT_EQ(run({"detect", "--detector", c.detector, "--max-regions", "1", image1, path("r.regions")})
+                  .status,
+              0);
+    ASSERT_EQ(run({"--detector", c.detector, "--max-regions", "1", "--descriptor", "sift", "1",
+                   image1, "-", path("one.sift")})
+                  .status,
+              0);
+    const std::vector<std::string> region = words(lines(readFile(path("r.regions")))[2]);
+    const std::vector<std::string> described = words(lines(readFile(path("one.sift")))[2]);
+    ASSERT_GE(region.size(), 5u);
+    ASSERT_GE(described.size(), 5u);
+    EXPECT_EQ(region[0], described[0]);
+    EXPECT_EQ(region[1], described[1]);
+    EXPECT_NEAR(std::stod(described[2]) / std::stod(region[2]), c.ratio, 1e-4 * c.ratio);
   }
 }
 

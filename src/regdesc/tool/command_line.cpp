@@ -122,9 +122,11 @@ std::vector<std::string> descriptorNames() {
   return names;
 }
 
-float defaultDetectorRadius(const std::string& detector, bool classicRoad) {
-  if (classicRoad) return 7.5f;
-  return defaultRegionRadius(detector);
+float defaultDetectorRadius(const std::string& detector, DetectionUse use) {
+  if (use == DetectionUse::classicRoad) return 7.5f;
+  const bool circles =
+      detector == "hessian-laplace" || detector == "harris-laplace" || detector == "dog";
+  return use == DetectionUse::pipelineRoad && circles ? 6.0f : defaultRegionRadius(detector);
 }
 
 RunContext runContextOf(const CommandLine& line, std::ostream* out, std::ostream* err) {

@@ -101,10 +101,18 @@ struct CommandLine {
   std::string output;
 };
 
+// What detected regions are for: a region file (the detect command), or the describing
+// command's one-step form on the classic road or on the pipeline's.
+enum class DetectionUse { regionFile, classicRoad, pipelineRoad };
+
 // The radius K a detector's regions get without --radius: 3 times the characteristic
 // scale (1 for mser: the moment ellipse itself); in the describing command's one-step
-// form, 7.5 for the classic road, whose circles describe best at that size.
-float defaultDetectorRadius(const std::string& detector, bool classicRoad);
+// form, 7.5 for the classic road, whose circles describe best at that size, and 6 on the
+// pipeline's road for the detectors of circles (hessian-laplace, harris-laplace, dog):
+// on real view pairs that support gives about 10 to 50 % more correct matches than 3
+// (bench/real_pairs.sh), while the adapted ellipses of the affine detectors gain nothing
+// from it and keep 3.
+float defaultDetectorRadius(const std::string& detector, DetectionUse use);
 
 // The names --descriptor accepts, in the order the usage text lists them (the
 // descriptor registry's names).

@@ -389,4 +389,32 @@ TEST(ParseCommandLine, SegmentsMustBeTheExactFirstWord) {
 }
 
 }  // namespace
+// The radius without --radius: 3 characteristic scales in a region file (1 for mser's
+// moment ellipse); 7.5 on the classic road; on the pipeline's road 6 for the detectors of
+// circles, whose descriptors gain from the wider support, and 3 for the affine ones.
+TEST(DefaultDetectorRadius, DependsOnTheDetectorAndTheUse) {
+  struct Case {
+    const char* detector;
+    DetectionUse use;
+    float radius;
+  };
+  const Case cases[] = {{"hessian-affine", DetectionUse::regionFile, 3.0f},
+                        {"dog", DetectionUse::regionFile, 3.0f},
+                        {"mser", DetectionUse::regionFile, 1.0f},
+                        {"dog", DetectionUse::classicRoad, 7.5f},
+                        {"hessian-affine", DetectionUse::classicRoad, 7.5f},
+                        {"hessian-laplace", DetectionUse::pipelineRoad, 6.0f},
+                        {"harris-laplace", DetectionUse::pipelineRoad, 6.0f},
+                        {"dog", DetectionUse::pipelineRoad, 6.0f},
+                        {"hessian-affine", DetectionUse::pipelineRoad, 3.0f},
+                        {"harris-affine", DetectionUse::pipelineRoad, 3.0f},
+                        {"harris-hessian", DetectionUse::pipelineRoad, 3.0f},
+                        {"dense", DetectionUse::pipelineRoad, 3.0f},
+                        {"mser", DetectionUse::pipelineRoad, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.detector) + " use " + std::to_string(static_cast<int>(c.use)));
+    EXPECT_EQ(defaultDetectorRadius(c.detector, c.use), c.radius);
+  }
+}
+
 }  // namespace regdesc

@@ -166,10 +166,12 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
     picture = readImage(line.image, context.maxPixels, error);
     if (picture == nullptr) return context.error(error);
     FeatureList detected;
-    const bool classicRoad = descriptor->road == DescriptorRoad::classic;
-    const bool found = detectForCommand(*picture, line, classicRoad, resolveThreads(context.threads),
+    const DetectionUse use = descriptor->road == DescriptorRoad::classic
+                                 ? DetectionUse::classicRoad
+                                 : DetectionUse::pipelineRoad;
+    const bool found = detectForCommand(*picture, line, use, resolveThreads(context.threads),
                                         detected, error, &mser);
-    mserRadius = detectorRadiusOf(line, classicRoad);
+    mserRadius = detectorRadiusOf(line, use);
     for (const FeatureDescriptor* record : detected) regions.push_back(recordRegion(*record));
     deleteDescriptors(detected);
     if (!found) return context.error(error + ": " + line.image);

@@ -43,15 +43,15 @@ bool detectMser(const ImageContent& image, const CommandLine& line, float radius
 
 }  // namespace
 
-float detectorRadiusOf(const CommandLine& line, bool classicRoad) {
-  return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, classicRoad)
+float detectorRadiusOf(const CommandLine& line, DetectionUse use) {
+  return std::isnan(line.detectorRadius) ? defaultDetectorRadius(line.detector, use)
                                          : line.detectorRadius;
 }
 
-bool detectForCommand(const ImageContent& image, const CommandLine& line, bool classicRoad,
+bool detectForCommand(const ImageContent& image, const CommandLine& line, DetectionUse use,
                       int threads, FeatureList& regions, std::string& error,
                       std::vector<MserRegion>* mser) {
-  const float radius = detectorRadiusOf(line, classicRoad);
+  const float radius = detectorRadiusOf(line, use);
   if (line.detector == "mser") return detectMser(image, line, radius, regions, mser, error);
   DetectorOptions options;
   options.name = line.detector;
@@ -72,9 +72,9 @@ int runDetectCommand(const CommandLine& line, RunContext& context) {
   if (image == nullptr) return context.error(error);
   FeatureList regions;
   std::vector<MserRegion> mser;
-  const float radius = detectorRadiusOf(line, false);
-  const bool detected =
-      detectForCommand(*image, line, false, resolveThreads(context.threads), regions, error, &mser);
+  const float radius = detectorRadiusOf(line, DetectionUse::regionFile);
+  const bool detected = detectForCommand(*image, line, DetectionUse::regionFile,
+                                         resolveThreads(context.threads), regions, error, &mser);
   if (!detected) {
     deleteDescriptors(regions);
     return context.error(error + ": " + line.image);

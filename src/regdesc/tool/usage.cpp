@@ -86,7 +86,7 @@ void detectUsage(std::ostream& out, const char* programName) {
       << default_region_radius << ";\n"
       << "                          mser 1: the region's own moment ellipse)\n"
       << "      --upsample          also detect on the image enlarged twice (small regions;\n"
-      << "                          the default of dog, harris-affine and harris-laplace)\n"
+      << "                          the default of every detector but dense and mser)\n"
       << "      --no-upsample       only from the image's own resolution\n"
       << "      --full              the full-parameter format, with the region-kind bits\n"
       << "      --step S, --scales A,B,...   dense: grid step and scales (default "
@@ -99,7 +99,8 @@ void detectUsage(std::ostream& out, const char* programName) {
   sharedOptionsUsage(out, true);
   out << "  " << programName << " --detector NAME [detector options] [OPTIONS] ANGLE_MODE IMAGE - OUTPUT\n"
       << "      detect and describe in one run, with every detector option above (the radius\n"
-      << "      defaults to 7.5 for the classic road, 3 otherwise)\n";
+      << "      defaults to 7.5 for the classic road; otherwise 6 for hessian-laplace,\n"
+      << "      harris-laplace and dog, else 3)\n";
 }
 
 void matchUsage(std::ostream& out, const char* programName) {
