@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <regdesc/describing/describe_regions.h>
 #include <regdesc/describing/descriptor_registry.h>
 #include <regdesc/detectors/detect_regions.h>
 #include <regdesc/tool/compute_desc.h>
@@ -236,6 +237,10 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       detectorOptionGiven = detectorOptionGiven || name != "--detector";
       continue;
     }
+    if (name == "--root") {
+      line.root = true;
+      continue;
+    }
     if (name == "--batch") {
       if (!words.value(text) || text.empty()) {
         error = "missing value for " + name;
@@ -271,6 +276,11 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       factorGiven = true;
     }
   }
+  if (line.root && !descriptorTakesRoot(line.descriptor.empty() ? classicDescriptor()
+                                                                   : *findDescriptor(line.descriptor))) {
+    error = "--root needs the classic road or --descriptor sift";
+    return false;
+  }
   if (line.maxScale >= 0.0f && line.descriptor != "clbp") {
     error = "--max-scale needs --descriptor clbp";
     return false;
@@ -288,8 +298,8 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       error = "unexpected argument " + positional[0] + " after --batch";
       return false;
     }
-    if (!line.descriptor.empty()) {
-      error = "--descriptor belongs on the job lines of a batch";
+    if (!line.descriptor.empty() || line.root) {
+      error = std::string(line.root ? "--root" : "--descriptor") + " belongs on the job lines of a batch";
       return false;
     }
     return true;

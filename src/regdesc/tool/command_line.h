@@ -51,6 +51,7 @@ struct CommandLine {
   // describe
   std::string descriptor;    // --descriptor NAME; empty: the classic SIFT road
   float factor = 3.0f;       // --factor F: the region pipeline's magnification
+  bool root = false;         // --root: RootSIFT of the classic road's or sift's rows
   float maxScale = -1.0f;    // --max-scale S for colour LBP; negative: no limit
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   std::string angles;        // --angles FILE: the angle file; empty: OUTPUT.angle (none for "-")

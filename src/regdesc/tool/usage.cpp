@@ -24,6 +24,7 @@ void describeUsage(std::ostream& out, const char* programName) {
       << "      --descriptor NAME   descriptor instead of the classic SIFT:";
   for (const DescriptorInfo& entry : descriptorRegistry()) out << ' ' << entry.name;
   out << "\n"
+      << "      --root              RootSIFT of the classic SIFT or of --descriptor sift\n"
       << "      --factor F          region pipeline magnification (default 3)\n"
       << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n";
 }
