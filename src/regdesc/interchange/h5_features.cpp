@@ -102,6 +102,10 @@ bool checkFeatures(const H5ImageFeatures& image, std::string& reason) {
   else if (image.scores.size() != n) reason = "scores of " + image.name + " do not match its keypoints";
   else if (image.length < 0 || image.descriptors.size() != n * static_cast<std::size_t>(image.length))
     reason = "descriptors of " + image.name + " do not match its keypoints";
+  else if (!image.ellipses.empty() && image.ellipses.size() != 3 * n)
+    reason = "ellipses of " + image.name + " do not match its keypoints";
+  else if (!image.angles.empty() && image.angles.size() != n)
+    reason = "angles of " + image.name + " do not match its keypoints";
   else return true;
   return false;
 }
@@ -129,7 +133,8 @@ bool writeH5Features(const std::string& path, const std::vector<H5ImageFeatures>
     for (hsize_t i = 0; i < n; ++i)
       for (hsize_t j = 0; j < d; ++j) columns[j * n + i] = image.descriptors[i * d + j];
     const std::int64_t size[2] = {image.width, image.height};
-    const hsize_t keypointDims[2] = {n, 2}, descriptorDims[2] = {d, n}, scoreDims[1] = {n}, sizeDims[1] = {2};
+    const hsize_t keypointDims[2] = {n, 2}, descriptorDims[2] = {d, n}, scoreDims[1] = {n}, sizeDims[1] = {2},
+                  ellipseDims[2] = {n, 3};
     Handle group(createGroups(file.get(), image.name), H5Gclose);
     if (!group.ok() ||
         !writeDataset(group.get(), "keypoints", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 2, keypointDims,
@@ -137,7 +142,11 @@ bool writeH5Features(const std::string& path, const std::vector<H5ImageFeatures>
         (d > 0 && !writeDataset(group.get(), "descriptors", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 2, descriptorDims,
                                 columns.data())) ||
         !writeDataset(group.get(), "scores", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 1, scoreDims, image.scores.data()) ||
-        !writeDataset(group.get(), "image_size", H5T_STD_I64LE, H5T_NATIVE_INT64, 1, sizeDims, size)) {
+        !writeDataset(group.get(), "image_size", H5T_STD_I64LE, H5T_NATIVE_INT64, 1, sizeDims, size) ||
+        (!image.ellipses.empty() && !writeDataset(group.get(), "ellipses", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 2,
+                                                  ellipseDims, image.ellipses.data())) ||
+        (!image.angles.empty() &&
+         !writeDataset(group.get(), "angles", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 1, scoreDims, image.angles.data()))) {
       error = "cannot write the features of " + image.name + " into HDF5 file " + path;
       return false;
     }
@@ -195,6 +204,17 @@ bool readH5Features(const std::string& path, std::vector<H5ImageFeatures>& image
       image.descriptors.resize(columns.size());
       for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < d; ++j) image.descriptors[i * d + j] = columns[j * n + i];
+    }
+    if (hasDataset(group.get(), "ellipses") &&
+        (!readDataset(group.get(), "ellipses", H5T_NATIVE_DOUBLE, image.ellipses, dims) || dims.size() != 2 ||
+         dims[0] != n || dims[1] != 3)) {
+      error = "ellipses of " + where + " are not an N x 3 array for its keypoints";
+      return false;
+    }
+    if (hasDataset(group.get(), "angles") &&
+        (!readDataset(group.get(), "angles", H5T_NATIVE_FLOAT, image.angles, dims) || image.angles.size() != n)) {
+      error = "angles of " + where + " do not match its keypoints";
+      return false;
     }
     std::vector<std::int64_t> size;
     if (hasDataset(group.get(), "image_size")) {

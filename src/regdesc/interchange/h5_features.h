@@ -8,6 +8,9 @@
 //                read (descriptor networks produce D x N and the files keep it)
 //   scores       float32 N: detection confidence (1 when the source has none)
 //   image_size   int64 2: width, height
+// and, written by us only when known (other readers ignore them):
+//   ellipses     float64 N x 3: a, b, c of each region's ellipse a u^2 + 2 b u v + c v^2 = 1
+//   angles       float32 N: each region's orientation, radians
 // Matches file: one group per pair, "NAME1/NAME2" with "/" inside a name replaced by
 // "-", holding
 //   matches0          int32 N1: for each keypoint of image 1 the index of its match in
@@ -29,6 +32,8 @@ struct H5ImageFeatures {
   int length = 0;                  // D
   std::vector<float> descriptors;  // N x D row-major in memory (the file holds D x N)
   std::uint32_t width = 0, height = 0;
+  std::vector<double> ellipses;    // N x 3, or empty
+  std::vector<float> angles;       // N, or empty
 
   std::size_t count() const { return keypoints.size() / 2; }
 };

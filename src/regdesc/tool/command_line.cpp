@@ -615,6 +615,66 @@ bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::stri
   return true;
 }
 
+// export colmap|h5 [options] DATABASE|FEATURES IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]
+// import colmap|h5 [options] DATABASE|FEATURES OUTPUT_FOLDER
+bool parseExchange(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  const bool exporting = line.command == Command::exportFeatures;
+  if (all.size() < 2 || (all[1] != "colmap" && all[1] != "h5")) {
+    error = all[0] + " needs a format: colmap or h5";
+    return false;
+  }
+  line.exchangeFormat = all[1];
+  const bool colmap = line.exchangeFormat == "colmap";
+  OptionReader words(all, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (exporting && name == "--matches") {
+      for (int k = 0; k < 3; ++k) {
+        if (!optionValue(words, name, text, error)) return false;
+        line.exchangeMatches.push_back(text);
+      }
+    } else if (exporting && colmap && name == "--single-camera") {
+      line.singleCamera = true;
+    } else if (exporting && !colmap && name == "--match-file") {
+      if (!optionValue(words, name, line.matchesOutput, error)) return false;
+      if (line.matchesOutput.empty()) {
+        error = "invalid value for --match-file: an empty file name";
+        return false;
+      }
+    } else if (!exporting && !colmap && name == "--radius") {
+      if (!optionValue(words, name, text, error) || !readFloatOption(name, text, 0.0f, false, line.importRadius, error))
+        return false;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (!colmap && !line.exchangeMatches.empty() && line.matchesOutput.empty()) {
+    error = "--matches needs --match-file FILE";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  const std::string target = colmap ? "DATABASE" : "FEATURES";
+  if (!exporting) {
+    std::vector<std::string> two;
+    if (!positionalWords(words, 2, target + " OUTPUT_FOLDER after the import options", two, error)) return false;
+    line.output = two[0];
+    line.image = two[1];
+    return true;
+  }
+  if (positional.size() < 4 || positional.size() % 2 != 0) {
+    error = "expected " + target + " IMAGE_FOLDER and IMAGE DESC pairs after the export options";
+    return false;
+  }
+  line.output = positional[0];
+  line.image = positional[1];
+  line.exchangeFiles.assign(positional.begin() + 2, positional.end());
+  return true;
+}
+
 // True when the words ask for a command's usage: --help anywhere after the command.
 bool asksForHelp(const std::vector<std::string>& words, std::size_t first) {
   for (std::size_t k = first; k < words.size(); ++k)
@@ -649,6 +709,8 @@ bool parseCommandWords(const std::vector<std::string>& words, const std::string&
       {"match", Command::match, parseMatch},
       {"evaluate", Command::evaluate, parseEvaluate},
       {"draw", Command::draw, parseDraw},
+      {"export", Command::exportFeatures, parseExchange},
+      {"import", Command::importFeatures, parseExchange},
   };
   for (const Named& named : commands) {
     if (words.empty() || words[0] != named.word) continue;

@@ -107,6 +107,22 @@ void drawUsage(std::ostream& out, const char* programName) {
       << "      when PICTURE ends in .svg\n";
 }
 
+void exchangeUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " export colmap [--single-camera] [--matches IMAGE1 IMAGE2 MATCHES]...\n"
+      << "           DATABASE IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]\n"
+      << "      a COLMAP database of the images (names relative to IMAGE_FOLDER), their regions\n"
+      << "      as affine keypoints (angles from DESC.angle when present), their descriptors as\n"
+      << "      bytes and the matches files' matches; --single-camera: one camera for all\n"
+      << "  " << programName << " export h5 [--match-file FILE [--matches IMAGE1 IMAGE2 MATCHES]...]\n"
+      << "           FEATURES IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]\n"
+      << "      HDF5 features (a group per image: keypoints, descriptors D x N, scores,\n"
+      << "      image_size) and matches (a group per pair: matches0, matching_scores0)\n"
+      << "  " << programName << " import colmap DATABASE OUTPUT_FOLDER\n"
+      << "  " << programName << " import h5 [--radius R] FEATURES OUTPUT_FOLDER\n"
+      << "      OUTPUT_FOLDER/NAME.desc and NAME.desc.angle for every image; h5 keypoints without\n"
+      << "      an ellipse become circles of radius R (default 1)\n";
+}
+
 }  // namespace
 
 void printUsage(std::ostream& out, const char* programName, Command topic) {
@@ -143,6 +159,11 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
       out << "usage:\n";
       drawUsage(out, programName);
       return;
+    case Command::exportFeatures:
+    case Command::importFeatures:
+      out << "usage:\n";
+      exchangeUsage(out, programName);
+      return;
     case Command::help:
     case Command::version:
       break;
@@ -158,6 +179,7 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   matchUsage(out, programName);
   evaluateUsage(out, programName);
   drawUsage(out, programName);
+  exchangeUsage(out, programName);
   batchUsage(out, programName);
   out << "  " << programName << " --help, " << programName << " COMMAND --help\n"
       << "      this text, or the usage of one command\n"
