@@ -23,6 +23,7 @@ from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple
 import numpy as np
 
 from . import _regdesc
+from . import interchange
 
 __all__ = [
     "Curve", "Described", "DescriptorInfo", "Detected", "Edges", "Evaluation", "Features",

@@ -190,7 +190,7 @@ bool exportH5(const std::string& featuresPath, const std::string& matchesPath,
     for (const DescriptorMatch& match : pair.matches) {
       entry.matches0[match.index1] = static_cast<std::int32_t>(match.index2);
       entry.scores0[match.index1] =
-          match.secondDistance > 0 ? static_cast<float>(1.0 - match.distance / match.secondDistance) : 0.0f;
+          match.secondDistance > 0 ? static_cast<float>(1.0 - match.distance / match.secondDistance) : 1.0f;
     }
     matchPairs.push_back(std::move(entry));
   }

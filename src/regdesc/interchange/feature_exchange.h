@@ -57,7 +57,7 @@ bool importColmap(const std::string& path, std::vector<ExchangeImage>& images, s
 // h5_features.h. Scores are 1: our files keep no detector response. Each group also
 // holds our ellipses, `ellipses` float64 N x 3 (a, b, c), and `angles` float32 N, which
 // other readers ignore and importH5 uses. A match's score is 1 - distance / second
-// distance (0 when it has no second).
+// distance, 1 when there is no second (a single candidate, or no distances known).
 bool exportH5(const std::string& featuresPath, const std::string& matchesPath,
               const std::vector<ExchangeImage>& images, const std::vector<ExchangePair>& pairs, std::string& error);
 
