@@ -5,7 +5,7 @@
 # COLMAP's own SIFT extraction and matching on the same images (CPU).
 #   colmap_inliers.sh BUILD_DIR OUT_DIR [DATA_DIR] [DETECTOR...]
 set -euo pipefail
-build=${1:?build folder with regdesc}
+build=$(cd "${1:?build folder with regdesc}" && pwd)
 out=${2:?output folder}
 data=${3:-/work/shared/data/real}
 shift $(( $# < 3 ? $# : 3 ))
