@@ -3,8 +3,9 @@
 # missing ones; otherwise it prints the exact apt-get line to run and fails.
 set -euo pipefail
 packages=(cmake g++ make pkg-config ccache libpng-dev libjpeg62-turbo-dev libtiff-dev libhwy-dev
-  libcairo2-dev libgtest-dev libbenchmark-dev pybind11-dev python3-dev python3-pybind11
-  python3-numpy python3-pytest python3-setuptools python3-dask python3-distributed)
+  libcairo2-dev libsqlite3-dev libhdf5-dev libgtest-dev libbenchmark-dev pybind11-dev python3-dev
+  python3-pybind11 python3-numpy python3-pytest python3-setuptools python3-dask python3-distributed
+  python3-h5py colmap)
 [ "${1:-}" = "--bench" ] && packages+=(hyperfine time)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 missing=()

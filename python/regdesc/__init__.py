@@ -76,6 +76,9 @@ def _check_sample_range(image: Any) -> None:
         warnings.warn("the float image's samples lie in 0..1; regdesc expects grey levels "
                       "0..255 (multiply by 255)", UserWarning, stacklevel=3)
 
+
+from . import interchange  # noqa: E402  (it uses the extension)
+
 __all__ = [
     "Curve", "Described", "DescriptorInfo", "Detected", "Edges", "Evaluation", "Features",
     "Matches", "Segments", "__version__", "default_max_image_pixels", "describe", "descriptors", "detect",

@@ -144,4 +144,5 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindEvaluation(module);
   regdesc::python::bindDrawing(module);
   regdesc::python::bindBatch(module);
+  regdesc::python::bindInterchange(module);
 }

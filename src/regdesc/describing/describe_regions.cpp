@@ -16,6 +16,7 @@
 #include <regdesc/descriptors/color_sift.h>
 #include <regdesc/descriptors/orientation.h>
 #include <regdesc/descriptors/patch_mask.h>
+#include <regdesc/descriptors/root_sift.h>
 #include <regdesc/descriptors/sift.h>
 #include <regdesc/descriptors/type_codes.h>
 #include <regdesc/filters/gradient.h>
@@ -477,6 +478,11 @@ bool describeRegions(ImageContent& image, const std::vector<RegionEllipse>& regi
     error = "too many regions";
     return false;
   }
+  const bool root = options.root || descriptor.rooted;
+  if (root && !descriptorTakesRoot(descriptor)) {
+    error = "RootSIFT needs the classic road or the sift descriptor, not " + std::string(descriptor.name);
+    return false;
+  }
   if (descriptor.road == DescriptorRoad::color) {
     image.toCOLOR();  // a grey image becomes three equal planes
     if (image.bufferType != BUF_3UCHAR) {
@@ -496,9 +502,20 @@ bool describeRegions(ImageContent& image, const std::vector<RegionEllipse>& regi
   }
   image.toGRAY();
   image.char2float();
-  if (descriptor.road == DescriptorRoad::pipeline)
-    return describePipeline(image, regions, chosen, described, done);
-  return describeClassic(image, regions, chosen, described, done);
+  const bool ok = descriptor.road == DescriptorRoad::pipeline
+                              ? describePipeline(image, regions, chosen, described, done)
+                              : describeClassic(image, regions, chosen, described, done);
+  if (!ok) return false;
+  if (root) {
+    // Rows of regions that could not be described are zeros and stay zeros.
+    const std::size_t length = static_cast<std::size_t>(described.length);
+    for (std::size_t k = 0; k < described.rows(); ++k) rootSift(described.bytes.data() + k * length, length);
+  }
+  return true;
+}
+
+bool descriptorTakesRoot(const DescriptorInfo& descriptor) {
+  return descriptor.typeBit == DSIFT && descriptor.quantised && descriptor.road != DescriptorRoad::color;
 }
 
 }  // namespace regdesc

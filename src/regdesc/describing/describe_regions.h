@@ -37,6 +37,10 @@ struct DescribeOptions {
   // first dominant angle in the classic and colour roads' angle files.
   int angleMode = 2;
   float factor = 3.0f;    // the region pipeline's magnification of each ellipse
+  // RootSIFT (descriptors/root_sift.h) of every row; for the SIFT of the classic road and
+  // of the pipeline (sift), whose rows are L1-normalisable histograms. A descriptor whose
+  // entry is rooted (rootsift) is rooted without it.
+  bool root = false;
   float maxScale = -1.0f;  // clbp: only regions of scale below it; negative: no limit
   int threads = 1;        // 0: every core the process may use
   StageTimings* timings = nullptr;  // classic road: receives the time of each stage
@@ -79,10 +83,15 @@ using RegionsDone = std::function<void(std::size_t first, std::size_t last)>;
 // ellipse, or outside the image) gives a row of zeros and a warning; a non-finite value
 // is written as 0 and warned about too. done reports progress; messages receives the
 // text the library's own stages print (clbp). False, with a one-line reason in error,
-// when the image cannot be used (empty, or not convertible).
+// when the image cannot be used (empty, or not convertible), or when root is asked of
+// a descriptor that is not SIFT.
 bool describeRegions(ImageContent& image, const std::vector<RegionEllipse>& regions,
                      const DescribeOptions& options, DescribedRegions& described,
                      const RegionsDone& done, std::ostream& messages, std::string& error);
+
+// True for the descriptors RootSIFT applies to: the quantised SIFT of the classic road
+// and of the region pipeline.
+bool descriptorTakesRoot(const DescriptorInfo& descriptor);
 
 // Why a region's ellipse cannot be described, or null: non-finite numbers, a degenerate
 // ellipse (ac - b^2 = 0) or one that is not positive definite (a <= 0 or ac - b^2 < 0).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <regdesc/descriptors/root_sift.h>
 #include <regdesc/features/region_file.h>
 
 namespace regdesc {
@@ -140,6 +141,55 @@ TEST(DescribeRegions, AnEmptyImageIsAnError) {
   std::string error;
   EXPECT_FALSE(describeRegions(empty, exampleRegions(3), DescribeOptions(), described, {}, messages, error));
   EXPECT_EQ(error, "empty image");
+}
+
+}  // namespace
+}  // namespace regdesc
+
+namespace regdesc {
+namespace {
+
+// RootSIFT rows are the SIFT rows of the same regions, each rooted: the rootsift entry
+// of the pipeline's sift, and root on the classic road; other descriptors refuse it.
+TEST(DescribeRegions, RootSiftRootsTheSiftRows) {
+  const std::vector<RegionEllipse> regions = exampleRegions(80);
+  struct Case { const char* name; const char* plain; const char* rooted; bool rootOption; };
+  const Case cases[] = {{"rootsift", "sift", "rootsift", false},
+                        {"sift_with_root", "sift", "sift", true},
+                        {"classic_with_root", "classic", "classic", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DescribedRegions plain = describe(c.plain, regions, 2, 1);
+    ImageContent image(REGDESC_SOURCE_DIR "/examples/astronaut.png");
+    DescribeOptions options;
+    options.descriptor = findDescriptor(c.rooted);
+    options.root = c.rootOption;
+    DescribedRegions rooted;
+    std::ostringstream messages;
+    std::string error;
+    ASSERT_TRUE(describeRegions(image, regions, options, rooted, {}, messages, error)) << error;
+    ASSERT_EQ(rooted.rows(), plain.rows());
+    ASSERT_TRUE(rooted.quantised);
+    EXPECT_EQ(rooted.region, plain.region);
+    EXPECT_EQ(rooted.angle, plain.angle);
+    std::vector<unsigned char> expected = plain.bytes;
+    for (std::size_t k = 0; k < plain.rows(); ++k) rootSift(expected.data() + k * 128, 128);
+    EXPECT_EQ(rooted.bytes, expected);
+    EXPECT_NE(rooted.bytes, plain.bytes);
+  }
+  for (const char* name : {"esift", "color-sift", "clbp"}) {
+    SCOPED_TRACE(name);
+    ImageContent image(REGDESC_SOURCE_DIR "/examples/astronaut.png");
+    DescribeOptions options;
+    options.descriptor = findDescriptor(name);
+    options.root = true;
+    DescribedRegions described;
+    std::ostringstream messages;
+    std::string error;
+    EXPECT_FALSE(describeRegions(image, regions, options, described, {}, messages, error));
+    EXPECT_EQ(error, "RootSIFT needs the classic road or the sift descriptor, not " + std::string(name));
+    EXPECT_EQ(described.rows(), 0u);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ const std::vector<DescriptorInfo> registry = {
      "SIFT on the circle of each region's scale, from the whole-image gradients"},
     {"sift", DSIFT, sift_length, pipeline, true, true,
      "4 x 4 cells of 8-bin gradient-orientation histograms, 0..255"},
+    {"rootsift", DSIFT, sift_length, pipeline, true, true,
+     "square root of the L1-normalised sift histograms, 0..255", true},
     {"esift", DGLOH, esift_length, pipeline, false, true,
      "4 x 4 cells of 6-bin histograms, projected onto all 96 trained components"},
     {"shape-context", DSHAPE, shape_length, pipeline, false, true,

@@ -25,6 +25,7 @@ struct DescriptorInfo {
   bool quantised;             // values are whole numbers 0..255 (bytes in memory)
   bool oriented;              // the angle modes apply; otherwise one upright descriptor per region
   std::string_view captures;  // what the values capture, in a few words
+  bool rooted = false;        // RootSIFT: the SIFT rows are replaced by rootSift's
 };
 
 // Every descriptor, in the order the usage text and docs/descriptors.md list them. The

@@ -14,4 +14,9 @@ namespace regdesc {
 // The whole file's text, for the caller to write (atomically, when it needs to).
 std::string formatMatches(const std::vector<DescriptorMatch>& matches);
 
+// Reads a matches file. False, with matches empty and a one-line reason naming the
+// file, when it cannot be opened, has no count, or ends before its count of matches or
+// holds a negative or fractional index.
+bool readMatchFile(const char* path, std::vector<DescriptorMatch>& matches, std::string& error);
+
 }  // namespace regdesc

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <regdesc/describing/describe_regions.h>
 #include <regdesc/describing/descriptor_registry.h>
 #include <regdesc/detectors/detect_regions.h>
 #include <regdesc/detectors/detector_settings.h>
@@ -308,6 +309,10 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       detectorOptionGiven = detectorOptionGiven || name != "--detector";
       continue;
     }
+    if (name == "--root") {
+      line.root = true;
+      continue;
+    }
     if (name == "--batch") {
       if (!words.value(text) || text.empty()) {
         error = "missing value for " + name;
@@ -343,6 +348,11 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       factorGiven = true;
     }
   }
+  if (line.root && !descriptorTakesRoot(line.descriptor.empty() ? classicDescriptor()
+                                                                   : *findDescriptor(line.descriptor))) {
+    error = "--root needs the classic road or --descriptor sift";
+    return false;
+  }
   if (line.maxScale >= 0.0f && line.descriptor != "clbp") {
     error = "--max-scale needs --descriptor clbp";
     return false;
@@ -360,8 +370,8 @@ bool parseDescribe(const std::vector<std::string>& all, CommandLine& line, std::
       error = "unexpected argument " + positional[0] + " after --batch";
       return false;
     }
-    if (!line.descriptor.empty()) {
-      error = "--descriptor belongs on the job lines of a batch";
+    if (!line.descriptor.empty() || line.root) {
+      error = std::string(line.root ? "--root" : "--descriptor") + " belongs on the job lines of a batch";
       return false;
     }
     return true;
@@ -644,6 +654,66 @@ bool parseDraw(const std::vector<std::string>& all, CommandLine& line, std::stri
   return true;
 }
 
+// export colmap|h5 [options] DATABASE|FEATURES IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]
+// import colmap|h5 [options] DATABASE|FEATURES OUTPUT_FOLDER
+bool parseExchange(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  const bool exporting = line.command == Command::exportFeatures;
+  if (all.size() < 2 || (all[1] != "colmap" && all[1] != "h5")) {
+    error = all[0] + " needs a format: colmap or h5";
+    return false;
+  }
+  line.exchangeFormat = all[1];
+  const bool colmap = line.exchangeFormat == "colmap";
+  OptionReader words(all, 2);
+  std::string name, text;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (exporting && name == "--matches") {
+      for (int k = 0; k < 3; ++k) {
+        if (!optionValue(words, name, text, error)) return false;
+        line.exchangeMatches.push_back(text);
+      }
+    } else if (exporting && colmap && name == "--single-camera") {
+      line.singleCamera = true;
+    } else if (exporting && !colmap && name == "--match-file") {
+      if (!optionValue(words, name, line.matchesOutput, error)) return false;
+      if (line.matchesOutput.empty()) {
+        error = "invalid value for --match-file: an empty file name";
+        return false;
+      }
+    } else if (!exporting && !colmap && name == "--radius") {
+      if (!optionValue(words, name, text, error) || !readFloatOption(name, text, 0.0f, false, line.importRadius, error))
+        return false;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (!colmap && !line.exchangeMatches.empty() && line.matchesOutput.empty()) {
+    error = "--matches needs --match-file FILE";
+    return false;
+  }
+  const std::vector<std::string> positional = words.rest();
+  const std::string target = colmap ? "DATABASE" : "FEATURES";
+  if (!exporting) {
+    std::vector<std::string> two;
+    if (!positionalWords(words, 2, target + " OUTPUT_FOLDER after the import options", two, error)) return false;
+    line.output = two[0];
+    line.image = two[1];
+    return true;
+  }
+  if (positional.size() < 4 || positional.size() % 2 != 0) {
+    error = "expected " + target + " IMAGE_FOLDER and IMAGE DESC pairs after the export options";
+    return false;
+  }
+  line.output = positional[0];
+  line.image = positional[1];
+  line.exchangeFiles.assign(positional.begin() + 2, positional.end());
+  return true;
+}
+
 // True when the words ask for a command's usage: --help anywhere after the command.
 bool asksForHelp(const std::vector<std::string>& words, std::size_t first) {
   for (std::size_t k = first; k < words.size(); ++k)
@@ -678,6 +748,8 @@ bool parseCommandWords(const std::vector<std::string>& words, const std::string&
       {"match", Command::match, parseMatch},
       {"evaluate", Command::evaluate, parseEvaluate},
       {"draw", Command::draw, parseDraw},
+      {"export", Command::exportFeatures, parseExchange},
+      {"import", Command::importFeatures, parseExchange},
   };
   // The options every command shares may also stand before the command's word
   // ("--threads 2 detect ..."): they are read as if they followed it.

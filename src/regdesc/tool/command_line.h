@@ -27,6 +27,8 @@ enum class Command {
   match,     // match [options] DESC1 DESC2 MATCHES
   evaluate,  // evaluate --homography H --out DIR [options] IMAGE1 REGIONS1 IMAGE2 REGIONS2
   draw,      // draw [options] IMAGE REGIONS PICTURE
+  exportFeatures,  // export colmap|h5 [options] DATABASE|FEATURES IMAGE_FOLDER IMAGE DESC ...
+  importFeatures,  // import colmap|h5 [options] DATABASE|FEATURES OUTPUT_FOLDER
 };
 
 // Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
@@ -53,6 +55,7 @@ struct CommandLine {
   // describe
   std::string descriptor;    // --descriptor NAME; empty: the classic SIFT road
   float factor = DescribeOptions{}.factor;  // --factor F: the region pipeline's magnification
+  bool root = false;         // --root: RootSIFT of the classic road's or sift's rows
   float maxScale = -1.0f;    // --max-scale S for colour LBP; negative: no limit
   std::string batchList;     // --batch LIST: one job per line instead of positional arguments
   std::string angles;        // --angles FILE: the angle file; empty: OUTPUT.angle (none for "-")
@@ -95,6 +98,14 @@ struct CommandLine {
   double normalisedRadius = EvaluationOptions{}.normalisedRadius;  // --normalised-radius R
   std::string matches;             // draw --matches MATCHES IMAGE2 REGIONS2
   std::string image2, regions2;
+
+  // export and import
+  std::string exchangeFormat;                // colmap or h5
+  std::vector<std::string> exchangeMatches;  // --matches IMAGE1 IMAGE2 MATCHES: three words per use
+  bool singleCamera = false;                 // export colmap --single-camera
+  std::string matchesOutput;                 // export h5 --match-file FILE
+  float importRadius = 1.0f;                 // import h5 --radius R: circles where no ellipse is stored
+  std::vector<std::string> exchangeFiles;    // export: IMAGE DESC, two words per image
 
   // Positional arguments shared by the commands.
   std::string image;

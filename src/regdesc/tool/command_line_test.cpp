@@ -155,6 +155,11 @@ TEST(ParseCommandLine, BadOptionsGiveOneReason) {
        "--max-scale needs --descriptor clbp"},
       {"max_scale_other_descriptor", {"--max-scale", "4", "--descriptor", "color-hist", "0", "a", "b", "c"},
        "--max-scale needs --descriptor clbp"},
+      {"root_of_esift", {"--root", "--descriptor", "esift", "0", "a", "b", "c"},
+       "--root needs the classic road or --descriptor sift"},
+      {"root_of_colour_sift", {"--descriptor", "color-sift", "--root", "0", "a", "b", "c"},
+       "--root needs the classic road or --descriptor sift"},
+      {"root_with_batch", {"--root", "--batch", "jobs.txt"}, "--root belongs on the job lines of a batch"},
       {"batch_without_list", {"--batch"}, "missing value for --batch"},
       {"batch_with_job_words", {"--batch", "jobs.txt", "0", "a", "b", "c"},
        "unexpected argument 0 after --batch"},
@@ -417,4 +422,50 @@ TEST(DefaultDetectorRadius, DependsOnTheDetectorAndTheUse) {
   }
 }
 
+}  // namespace regdesc
+
+namespace regdesc {
+namespace {
+
+TEST(ParseCommandLine, ExportAndImportWords) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parseCommandWords({"export", "colmap", "--single-camera", "--matches", "a.png", "b.png", "ab.m",
+                                 "db.db", "images", "a.png", "a.sift", "b.png", "b.sift"},
+                                "regdesc", line, error))
+      << error;
+  EXPECT_EQ(line.command, Command::exportFeatures);
+  EXPECT_EQ(line.exchangeFormat, "colmap");
+  EXPECT_TRUE(line.singleCamera);
+  EXPECT_EQ(line.exchangeMatches, (std::vector<std::string>{"a.png", "b.png", "ab.m"}));
+  EXPECT_EQ(line.output, "db.db");
+  EXPECT_EQ(line.image, "images");
+  EXPECT_EQ(line.exchangeFiles, (std::vector<std::string>{"a.png", "a.sift", "b.png", "b.sift"}));
+  ASSERT_TRUE(parseCommandWords({"import", "h5", "--radius=2.5", "f.h5", "out"}, "regdesc", line, error)) << error;
+  EXPECT_EQ(line.command, Command::importFeatures);
+  EXPECT_EQ(line.importRadius, 2.5f);
+  EXPECT_EQ(line.output, "f.h5");
+  EXPECT_EQ(line.image, "out");
+  ASSERT_TRUE(parseCommandWords({"export", "--help"}, "regdesc", line, error));
+  EXPECT_EQ(line.helpTopic, Command::exportFeatures);
+
+  struct Case { const char* name; std::vector<std::string> words; const char* error; };
+  const Case cases[] = {
+      {"no_format", {"import"}, "import needs a format: colmap or h5"},
+      {"single_camera_h5", {"export", "h5", "--single-camera", "f.h5", ".", "a", "b"}, "unknown option --single-camera"},
+      {"match_file_colmap", {"export", "colmap", "--match-file", "m.h5", "db", ".", "a", "b"},
+       "unknown option --match-file"},
+      {"matches_cut_short", {"export", "colmap", "--matches", "a", "b"}, "missing value for --matches"},
+      {"import_extra", {"import", "colmap", "db", "out", "more"}, "unexpected argument more"},
+      {"export_no_images", {"export", "h5", "f.h5", "."},
+       "expected FEATURES IMAGE_FOLDER and IMAGE DESC pairs after the export options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(parseCommandWords(c.words, "regdesc", line, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
 }  // namespace regdesc

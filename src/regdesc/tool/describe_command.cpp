@@ -186,6 +186,7 @@ int runDescribeCommand(const CommandLine& line, RunContext& context, StageTiming
   DescribeOptions options;
   options.descriptor = descriptor;
   options.angleMode = line.angleMode;
+  options.root = line.root;
   options.factor = line.factor;
   options.maxScale = line.maxScale;
   options.threads = context.threads;

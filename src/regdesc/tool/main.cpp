@@ -11,6 +11,8 @@
 #include <regdesc/tool/draw_command.h>
 #include <regdesc/tool/edges_command.h>
 #include <regdesc/tool/evaluate_command.h>
+#include <regdesc/tool/export_command.h>
+#include <regdesc/tool/import_command.h>
 #include <regdesc/tool/match_command.h>
 #include <regdesc/tool/segments_command.h>
 #include <regdesc/tool/usage.h>
@@ -47,6 +49,10 @@ int run(const regdesc::CommandLine& line) {
       return regdesc::runBatchCommand(line, context);
     case Command::describe:
       return regdesc::runDescribeCommand(line, context);
+    case Command::exportFeatures:
+      return regdesc::runExportCommand(line, context);
+    case Command::importFeatures:
+      return regdesc::runImportCommand(line, context);
   }
   return 1;
 }

@@ -32,6 +32,7 @@ void describeUsage(std::ostream& out, const char* programName) {
       << "      --descriptor NAME   descriptor instead of the classic SIFT:";
   for (const DescriptorInfo& entry : descriptorRegistry()) out << ' ' << entry.name;
   out << "\n"
+      << "      --root              RootSIFT of the classic SIFT or of --descriptor sift\n"
       << "      --factor F          region pipeline magnification (default " << CommandLine().factor
       << ")\n"
       << "      --max-scale S       clbp: only regions of scale below S (default: no limit)\n"
@@ -145,6 +146,8 @@ void commandSummary(std::ostream& out, const char* programName) {
       << "  " << programName << " draw       regions or matches as a picture\n"
       << "  " << programName << " edges      contour-segment descriptors of Canny edges\n"
       << "  " << programName << " segments   descriptors of colour segments\n"
+      << "  " << programName << " export     features and matches into a COLMAP database or HDF5 files\n"
+      << "  " << programName << " import     a COLMAP database or HDF5 features back into our files\n"
       << "  " << programName << " --batch    many describing jobs in one run\n"
       << "\n";
 }
@@ -154,6 +157,22 @@ void wordsRule(std::ostream& out) {
   out << "A word starting with \"--\" is an option, wherever it stands among the other words\n"
       << "(\"--name value\" or \"--name=value\"); after the word \"--\" every word is a file name.\n"
       << "--threads, --max-pixels and --quiet may also come before a command's word.\n";
+}
+
+void exchangeUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " export colmap [--single-camera] [--matches IMAGE1 IMAGE2 MATCHES]...\n"
+      << "           DATABASE IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]\n"
+      << "      a COLMAP database of the images (names relative to IMAGE_FOLDER), their regions\n"
+      << "      as affine keypoints (angles from DESC.angle when present), their descriptors as\n"
+      << "      bytes and the matches files' matches; --single-camera: one camera for all\n"
+      << "  " << programName << " export h5 [--match-file FILE [--matches IMAGE1 IMAGE2 MATCHES]...]\n"
+      << "           FEATURES IMAGE_FOLDER IMAGE DESC [IMAGE DESC ...]\n"
+      << "      HDF5 features (a group per image: keypoints, descriptors D x N, scores,\n"
+      << "      image_size) and matches (a group per pair: matches0, matching_scores0)\n"
+      << "  " << programName << " import colmap DATABASE OUTPUT_FOLDER\n"
+      << "  " << programName << " import h5 [--radius R] FEATURES OUTPUT_FOLDER\n"
+      << "      OUTPUT_FOLDER/NAME.desc and NAME.desc.angle for every image; h5 keypoints without\n"
+      << "      an ellipse become circles of radius R (default 1)\n";
 }
 
 }  // namespace
@@ -185,6 +204,10 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
     case Command::draw:
       only = drawUsage;
       break;
+    case Command::exportFeatures:
+    case Command::importFeatures:
+      only = exchangeUsage;
+      break;
     case Command::help:
     case Command::version:
       break;
@@ -204,6 +227,7 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   matchUsage(out, programName);
   evaluateUsage(out, programName);
   drawUsage(out, programName);
+  exchangeUsage(out, programName);
   batchUsage(out, programName);
   out << "  " << programName << " --help, " << programName << " COMMAND --help\n"
       << "      this text, or the usage of one command\n"
