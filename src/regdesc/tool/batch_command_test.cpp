@@ -173,9 +173,10 @@ TEST_F(BatchTest, RunBatchJobReportsCountsAndFiles) {
        {"--angles", path("b.ang"), "0", image, regions, path("b.txt")}, 0, 5, 5,
        {path("b.txt"), path("b.ang")}, {}},
       {"missing_image", {"0", path("none.pgm"), regions, path("c.txt")}, 1, 5, 0, {},
-       {"error: cannot read image " + path("none.pgm")}},
-      {"unwritable", {"0", image, regions, path("no/dir/d.txt")}, 1, 5, 5, {},
-       {"error: cannot write " + path("no/dir/d.txt")}},
+       {"error: cannot read image " + path("none.pgm") + ": No such file or directory"}},
+      // An output that cannot be written is found before any work.
+      {"unwritable", {"0", image, regions, path("no/dir/d.txt")}, 1, 0, 0, {},
+       {"error: cannot write " + path("no/dir/d.txt") + ": No such file or directory"}},
       {"not_a_job", {"2", image}, 1, 0, 0, {}, {"error: expected ANGLE_MODE IMAGE REGIONS OUTPUT"}},
   };
   for (const auto& c : cases) {
