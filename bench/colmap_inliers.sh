@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$(cd "${1:?build folder with regdesc}" && pwd)
 out=${2:?output folder}
-data=${3:-/work/shared/data/real}
+data=${3:-"$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/data/real"}
 shift $(( $# < 3 ? $# : 3 ))
 detectors=("$@")
 [ ${#detectors[@]} -gt 0 ] || detectors=(dog hessian-affine)

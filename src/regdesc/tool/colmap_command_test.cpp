@@ -51,10 +51,9 @@ class ColmapExport : public ToolFolderTest {
 // the survivors agree with the pair's known homography. The keypoints COLMAP reads
 // are ours shifted by half a pixel.
 TEST_F(ColmapExport, ColmapVerifiesOurMatchesOnARealPair) {
-  // The real pairs live in shared/, beside the checkout.
-  std::string data = REGDESC_SOURCE_DIR "/../shared/data/real";
-  if (!fileExists(data + "/box.png")) data = "/work/shared/data/real";
-  if (!fileExists(data + "/box.png")) GTEST_SKIP() << "no real pairs beside the checkout";
+  // The real pairs the benchmarks use, kept in the project.
+  const std::string data = REGDESC_SOURCE_DIR "/bench/data/real";
+  ASSERT_TRUE(fileExists(data + "/box.png")) << data;
   describe(data + "/box.png", "box");
   describe(data + "/box_in_scene.png", "scene");
   match("box", "scene");
