@@ -70,9 +70,9 @@ def test_a_job_writes_the_files_of_the_tools_batch(name, words, files, small_reg
 
 # Jobs that fail, as lines of a list: the tool's stderr line for each, after "line 1: ".
 BAD_JOBS = [
-    ("missing_image", "0 missing.png {regions} a.txt", "error: cannot read image missing.png"),
-    ("missing_regions", "0 {camera} none.regions a.txt", "error: cannot open region file none.regions"),
-    ("unwritable", "0 {camera} {regions} no/dir/a.txt", "error: cannot write no/dir/a.txt"),
+    ("missing_image", "0 missing.png {regions} a.txt", "error: cannot read image missing.png: No such file or directory"),
+    ("missing_regions", "0 {camera} none.regions a.txt", "error: cannot open region file none.regions: No such file or directory"),
+    ("unwritable", "0 {camera} {regions} no/dir/a.txt", "error: cannot write no/dir/a.txt: No such file or directory"),
     ("unknown_option", "--bogus 0 {camera} {regions} a.txt", "error: unknown option --bogus"),
     ("too_few_words", "0 {camera}", "error: expected ANGLE_MODE IMAGE REGIONS OUTPUT"),
     ("nested_batch", "--batch other.txt", "error: --batch cannot appear in a batch list"),

@@ -74,7 +74,7 @@ def test_a_list_on_the_cluster_writes_the_files_of_batch(images, tmp_path):
     reported = sorted(job_lines(dask.stderr))
     assert reported == sorted(job_lines(batch.stderr))
     assert len(reported) == 2
-    assert reported[0] == "line 4: error: cannot read image ../images/missing.png"
+    assert reported[0] == "line 4: error: cannot read image ../images/missing.png: No such file or directory"
     assert reported[1].startswith("line 7: error: cannot read image ../images/broken.png")
     # The progress "\r job K of N" for each job, then the counts.
     assert dask.stdout == batch.stdout
