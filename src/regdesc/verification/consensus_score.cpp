@@ -1,15 +1,18 @@
 // Graduated consensus of a model over all correspondences.
 #include <regdesc/verification/consensus_score.h>
 
+#include <cmath>
+
 namespace regdesc {
 
 ConsensusScore scoreModel(VerifyModel kind, const GeometryModel& model, const std::vector<Correspondence>& all,
                           double threshold) {
   ConsensusScore result;
-  const double inverse = 1 / threshold;
+  const double squaredThreshold = threshold * threshold;
   for (const Correspondence& c : all) {
-    const double u = modelResidual(kind, model, c) * inverse;
-    if (u < 1) {
+    const double squared = modelSquaredResidual(kind, model, c);
+    if (squared < squaredThreshold) {
+      const double u = std::sqrt(squared) / threshold;
       result.score += (1 - u) * (1 - u);
       ++result.inliers;
     }
@@ -21,12 +24,13 @@ void refitWeights(VerifyModel kind, const GeometryModel& model, const std::vecto
                   double threshold, std::vector<std::size_t>& chosen, std::vector<double>& weights) {
   chosen.clear();
   weights.clear();
-  const double inverse = 1 / threshold;
+  const double squaredThreshold = threshold * threshold;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const double u = modelResidual(kind, model, all[i]) * inverse;
-    if (u < 1) {
+    const double squared = modelSquaredResidual(kind, model, all[i]);
+    if (squared < squaredThreshold) {
+      const double share = 1 - squared / squaredThreshold;  // 1 - u^2
       chosen.push_back(i);
-      weights.push_back((1 - u * u) * (1 - u * u));
+      weights.push_back(share * share);
     }
   }
 }
@@ -35,7 +39,7 @@ std::vector<std::size_t> modelInliers(VerifyModel kind, const GeometryModel& mod
                                       const std::vector<Correspondence>& all, double threshold) {
   std::vector<std::size_t> inliers;
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (modelResidual(kind, model, all[i]) < threshold) inliers.push_back(i);
+    if (modelSquaredResidual(kind, model, all[i]) < threshold * threshold) inliers.push_back(i);
   return inliers;
 }
 

@@ -30,18 +30,12 @@ bool symmetricPower(double a, double b, double c, bool inverse, double out[4]) {
 
 bool localAffineMap(const DescriptorRegion& region1, double angle1, const DescriptorRegion& region2,
                     double angle2, double map[4]) {
-  double root1[4], inverseRoot2[4], root2[4];
+  double root1[4], inverseRoot2[4];
   if (!std::isfinite(angle1) || !std::isfinite(angle2) ||
       !symmetricPower(region1.a, region1.b, region1.c, false, root1) ||
-      !symmetricPower(region2.a, region2.b, region2.c, true, inverseRoot2) ||
-      !symmetricPower(region2.a, region2.b, region2.c, false, root2))
+      !symmetricPower(region2.a, region2.b, region2.c, true, inverseRoot2))
     return false;
-  // The orientations seen in the normalised discs.
-  const double d1x = std::cos(angle1), d1y = std::sin(angle1);
-  const double d2x = std::cos(angle2), d2y = std::sin(angle2);
-  const double phi1 = std::atan2(root1[2] * d1x + root1[3] * d1y, root1[0] * d1x + root1[1] * d1y);
-  const double phi2 = std::atan2(root2[2] * d2x + root2[3] * d2y, root2[0] * d2x + root2[1] * d2y);
-  const double cr = std::cos(phi2 - phi1), sr = std::sin(phi2 - phi1);
+  const double cr = std::cos(angle2 - angle1), sr = std::sin(angle2 - angle1);
   // R E1^(1/2), then E2^(-1/2) (R E1^(1/2)).
   const double r00 = cr * root1[0] - sr * root1[2], r01 = cr * root1[1] - sr * root1[3];
   const double r10 = sr * root1[0] + cr * root1[2], r11 = sr * root1[1] + cr * root1[3];

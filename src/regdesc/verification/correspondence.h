@@ -26,13 +26,14 @@ struct Correspondence {
 };
 
 // The local affine map between two oriented elliptical regions. Each region is its
-// ellipse E = [a b; b c] (the points u with u^T E u = 1 around the centre) and the
-// direction angle (radians, in image coordinates: 0 towards increasing x, pi/2 towards
-// increasing y) of its dominant orientation. The region's frame maps the unit disc onto
-// the ellipse, F = E^(-1/2) R(phi), with phi the angle of the orientation seen in the
-// normalised disc, i.e. of E^(1/2) (cos angle, sin angle). Then A = F2 F1^-1 =
-// E2^(-1/2) R(phi2 - phi1) E1^(1/2). A constant offset added to both angles cancels.
-// False when an ellipse is not positive definite or a value is not finite.
+// ellipse E = [a b; b c] (the points u with u^T E u = 1 around the centre) and the angle
+// (radians) of its dominant orientation measured in the region's normalised disc, as the
+// affine region pipeline measures it on its normalised patch. The region's frame maps the
+// unit disc onto the ellipse, F = E^(-1/2) R(angle), so A = F2 F1^-1 =
+// E2^(-1/2) R(angle2 - angle1) E1^(1/2). A constant offset added to both angles cancels.
+// (Angles measured in the image around a circle, as the classic road measures them, are
+// the same for circular regions.) False when an ellipse is not positive definite or a
+// value is not finite.
 bool localAffineMap(const DescriptorRegion& region1, double angle1, const DescriptorRegion& region2,
                     double angle2, double map[4]);
 

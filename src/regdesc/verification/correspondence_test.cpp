@@ -24,8 +24,26 @@ DescriptorRegion mappedEllipse(const DescriptorRegion& region, const double a[4]
   return mapped;
 }
 
-// An affine map of positive determinant carries an ellipse and a direction across; the
-// map recovered from the two oriented ellipses is the map itself, for any starting
+// The rotation R(rho) = E2^(1/2) A E1^(-1/2) between the normalised discs of an ellipse
+// and its image under A (orthogonal when E2 = A^-T E1 A^-1 and det A > 0).
+double discRotation(const DescriptorRegion& region1, const DescriptorRegion& region2, const double a[4]) {
+  // Square roots through the eigen-decomposition of [a b; b c].
+  auto root = [](const DescriptorRegion& r, double power, double out[4]) {
+    const double mean = (r.a + r.c) / 2, half = std::hypot((r.a - r.c) / 2, r.b);
+    const double t = 0.5 * std::atan2(2 * r.b, r.a - r.c), ct = std::cos(t), st = std::sin(t);
+    const double pl = std::pow(mean + half, power), ps = std::pow(mean - half, power);
+    out[0] = pl * ct * ct + ps * st * st, out[1] = out[2] = (pl - ps) * ct * st, out[3] = pl * st * st + ps * ct * ct;
+  };
+  double s2[4], s1[4];
+  root(region2, 0.5, s2);
+  root(region1, -0.5, s1);
+  // First column of S2 A S1.
+  const double c0 = a[0] * s1[0] + a[1] * s1[2], c1 = a[2] * s1[0] + a[3] * s1[2];
+  return std::atan2(s2[2] * c0 + s2[3] * c1, s2[0] * c0 + s2[1] * c1);
+}
+
+// An affine map of positive determinant carries an ellipse and its orientation across;
+// the map recovered from the two oriented ellipses is the map itself, for any starting
 // ellipse and orientation (the angles may carry a common offset of pi).
 TEST(LocalAffineMap, RecoversTheMapBetweenOrientedEllipses) {
   struct Case {
@@ -44,11 +62,10 @@ TEST(LocalAffineMap, RecoversTheMapBetweenOrientedEllipses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const DescriptorRegion region2 = mappedEllipse(c.region, c.a);
-    const double dx = c.a[0] * std::cos(c.angle) + c.a[1] * std::sin(c.angle);
-    const double dy = c.a[2] * std::cos(c.angle) + c.a[3] * std::sin(c.angle);
+    const double angle2 = c.angle + discRotation(c.region, region2, c.a);
     for (double offset : {0.0, std::numbers::pi}) {
       double map[4];
-      ASSERT_TRUE(localAffineMap(c.region, c.angle + offset, region2, std::atan2(dy, dx) + offset, map));
+      ASSERT_TRUE(localAffineMap(c.region, c.angle + offset, region2, angle2 + offset, map));
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(map[k], c.a[k], 1e-9) << k;
     }
   }

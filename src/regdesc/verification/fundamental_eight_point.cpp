@@ -20,17 +20,17 @@ bool fundamentalEightPoint(const std::vector<Correspondence>& all, const std::ve
   if (chosen.size() < min_points) return false;
   PointNormalisation first, second;
   if (!normalisationOf(all, chosen, weights, first, second)) return false;
-  std::vector<double> a;
-  a.reserve(chosen.size() * unknowns);
+  NullSpaceSystem system;
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const double root = weights.empty() ? 1.0 : std::sqrt(weights[k]);
     const Correspondence c = normalised(all[chosen[k]], first, second);
     const double x = c.x1, y = c.y1, u = c.x2, v = c.y2;
-    const double row[unknowns] = {u * x, u * y, u, v * x, v * y, v, x, y, 1};
-    for (double value : row) a.push_back(root * value);
+    const double row[unknowns] = {root * u * x, root * u * y, root * u, root * v * x, root * v * y,
+                                  root * v, root * x, root * y, root};
+    system.addRow(row);
   }
   double f[unknowns];
-  if (!leastSquaresNullVector(a, static_cast<int>(chosen.size()), unknowns, f)) return false;
+  if (!system.solve(f)) return false;
   enforceRankTwo(f);
   GeometryModel normalisedModel;
   for (int k = 0; k < unknowns; ++k) normalisedModel.m[k / 3][k % 3] = f[k];

@@ -16,6 +16,10 @@ constexpr double min_corner = 1e-9;
 }  // namespace
 
 double modelResidual(VerifyModel kind, const GeometryModel& model, const Correspondence& c) {
+  return std::sqrt(modelSquaredResidual(kind, model, c));
+}
+
+double modelSquaredResidual(VerifyModel kind, const GeometryModel& model, const Correspondence& c) {
   const double(&m)[3][3] = model.m;
   if (kind == VerifyModel::fundamental) {
     // Sampson distance: |x2^T F x1| over the norm of the gradient of the constraint.
@@ -27,14 +31,15 @@ double modelResidual(VerifyModel kind, const GeometryModel& model, const Corresp
     const double error = c.x2 * l0 + c.y2 * l1 + l2;
     const double gradient = l0 * l0 + l1 * l1 + k0 * k0 + k1 * k1;
     if (!(gradient > 0)) return std::numeric_limits<double>::infinity();
-    return std::fabs(error) / std::sqrt(gradient);
+    const double squared = error * error / gradient;
+    return std::isfinite(squared) ? squared : std::numeric_limits<double>::infinity();
   }
   const double w = m[2][0] * c.x1 + m[2][1] * c.y1 + m[2][2];
   if (!(w > 0)) return std::numeric_limits<double>::infinity();
   const double x = (m[0][0] * c.x1 + m[0][1] * c.y1 + m[0][2]) / w;
   const double y = (m[1][0] * c.x1 + m[1][1] * c.y1 + m[1][2]) / w;
-  const double residual = std::hypot(x - c.x2, y - c.y2);
-  return std::isfinite(residual) ? residual : std::numeric_limits<double>::infinity();
+  const double squared = (x - c.x2) * (x - c.x2) + (y - c.y2) * (y - c.y2);
+  return std::isfinite(squared) ? squared : std::numeric_limits<double>::infinity();
 }
 
 bool normaliseModel(VerifyModel kind, GeometryModel& model) {

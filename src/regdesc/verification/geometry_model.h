@@ -25,6 +25,8 @@ struct GeometryModel {
 // The residual of c under model, in pixels. A homography that sends the point to or
 // behind the line at infinity gives infinity.
 double modelResidual(VerifyModel kind, const GeometryModel& model, const Correspondence& c);
+// Its square (cheaper: the scoring compares it with the squared threshold first).
+double modelSquaredResidual(VerifyModel kind, const GeometryModel& model, const Correspondence& c);
 
 // The model rescaled: homographies to h22 = 1 (largest element magnitude 1 and h22 >= 0
 // when h22 is nearly zero), fundamental matrices to largest element magnitude 1; affine

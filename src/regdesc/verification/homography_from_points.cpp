@@ -21,18 +21,17 @@ bool homographyFromPoints(const std::vector<Correspondence>& all, const std::vec
   if (chosen.size() < min_points) return false;
   PointNormalisation first, second;
   if (!normalisationOf(all, chosen, weights, first, second)) return false;
-  std::vector<double> a;
-  a.reserve(chosen.size() * 2 * unknowns);
+  NullSpaceSystem system;
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const double root = weights.empty() ? 1.0 : std::sqrt(weights[k]);
     const Correspondence c = normalised(all[chosen[k]], first, second);
     const double x = c.x1 * root, y = c.y1 * root, u = c.x2, v = c.y2;
     const double rows[2][unknowns] = {{x, y, root, 0, 0, 0, -u * x, -u * y, -u * root},
                                       {0, 0, 0, x, y, root, -v * x, -v * y, -v * root}};
-    for (const auto& row : rows) a.insert(a.end(), row, row + unknowns);
+    for (const auto& row : rows) system.addRow(row);
   }
   double h[unknowns];
-  if (!leastSquaresNullVector(a, static_cast<int>(chosen.size()) * 2, unknowns, h)) return false;
+  if (!system.solve(h)) return false;
   GeometryModel normalisedModel;
   for (int k = 0; k < unknowns; ++k) normalisedModel.m[k / 3][k % 3] = h[k];
   GeometryModel model = denormaliseTransfer(normalisedModel, first, second);

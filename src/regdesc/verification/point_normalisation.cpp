@@ -39,8 +39,9 @@ bool normalisationOf(const std::vector<Correspondence>& all, const std::vector<s
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const double w = weights.empty() ? 1.0 : weights[k];
     const Correspondence& c = all[chosen[k]];
-    d1 += w * std::hypot(c.x1 - first.cx, c.y1 - first.cy);
-    d2 += w * std::hypot(c.x2 - second.cx, c.y2 - second.cy);
+    const double dx1 = c.x1 - first.cx, dy1 = c.y1 - first.cy, dx2 = c.x2 - second.cx, dy2 = c.y2 - second.cy;
+    d1 += w * std::sqrt(dx1 * dx1 + dy1 * dy1);
+    d2 += w * std::sqrt(dx2 * dx2 + dy2 * dy2);
   }
   if (!(d1 > 0) || !(d2 > 0)) return false;
   first.scale = sqrt_two * total / d1;

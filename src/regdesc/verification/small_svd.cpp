@@ -100,9 +100,54 @@ void enforceRankTwo(double m[9]) {
 
 namespace regdesc {
 
+namespace {
+
+// Systems with more rows than this many per column are solved through their normal matrix.
+constexpr int tall_system_rows_per_column = 4;
+
+}  // namespace
+
 bool leastSquaresNullVector(const std::vector<double>& a, int rows, int columns, double* x) {
   std::vector<double> v, singular;
+  if (rows > tall_system_rows_per_column * columns) {
+    // A tall system: the eigenvectors of the columns x columns matrix a^T a, summed in
+    // row order, are its right singular vectors; the rotations then work on a small matrix.
+    if (columns < 1 || columns > 9 || a.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+      return false;
+    std::vector<double> normal(static_cast<std::size_t>(columns) * columns, 0.0);
+    for (int r = 0; r < rows; ++r) {
+      const double* row = &a[static_cast<std::size_t>(r) * columns];
+      for (int i = 0; i < columns; ++i)
+        for (int j = i; j < columns; ++j) normal[i * columns + j] += row[i] * row[j];
+    }
+    for (int i = 0; i < columns; ++i)
+      for (int j = 0; j < i; ++j) normal[i * columns + j] = normal[j * columns + i];
+    if (!rightSingularVectors(normal, columns, columns, v, singular)) return false;
+    std::copy(v.end() - columns, v.end(), x);
+    return true;
+  }
   if (!rightSingularVectors(a, rows, columns, v, singular)) return false;
+  std::copy(v.end() - columns, v.end(), x);
+  return true;
+}
+
+}  // namespace regdesc
+
+namespace regdesc {
+
+void NullSpaceSystem::addRow(const double row[columns]) {
+  if (count_ < kept_rows) rows_.insert(rows_.end(), row, row + columns);
+  for (int i = 0; i < columns; ++i)
+    for (int j = i; j < columns; ++j) normal_[i * columns + j] += row[i] * row[j];
+  ++count_;
+}
+
+bool NullSpaceSystem::solve(double x[columns]) const {
+  if (count_ <= kept_rows) return leastSquaresNullVector(rows_, count_, columns, x);
+  std::vector<double> normal(normal_, normal_ + columns * columns), v, singular;
+  for (int i = 0; i < columns; ++i)
+    for (int j = 0; j < i; ++j) normal[i * columns + j] = normal[j * columns + i];
+  if (!rightSingularVectors(normal, columns, columns, v, singular)) return false;
   std::copy(v.end() - columns, v.end(), x);
   return true;
 }

@@ -22,7 +22,32 @@ void enforceRankTwo(double m[9]);
 namespace regdesc {
 
 // The unit vector x minimising |a x| (the last right singular vector) of a rows x
-// columns system, into x[0 .. columns - 1]. False when a value is not finite.
+// columns system, into x[0 .. columns - 1]: from a itself for small systems (the minimal
+// solvers), from the eigenvectors of a^T a for tall ones (least-squares fits, where a^T a
+// is cheap and well enough conditioned on normalised points). False when a value is not
+// finite.
 bool leastSquaresNullVector(const std::vector<double>& a, int rows, int columns, double* x);
+
+}  // namespace regdesc
+
+namespace regdesc {
+
+// A homogeneous least-squares system of nine unknowns built row by row: the first rows
+// are kept (the minimal solvers' systems are solved from the rows themselves), later ones
+// only summed into the normal matrix a^T a, so a fit on thousands of points needs no
+// large buffer. The sums run in row order.
+class NullSpaceSystem {
+ public:
+  static constexpr int columns = 9;
+  void addRow(const double row[columns]);
+  // The unit vector minimising the system's residual, as leastSquaresNullVector.
+  bool solve(double x[columns]) const;
+
+ private:
+  static constexpr int kept_rows = 4 * columns;
+  std::vector<double> rows_;
+  double normal_[columns * columns] = {};
+  int count_ = 0;
+};
 
 }  // namespace regdesc

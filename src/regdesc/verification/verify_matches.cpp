@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include <regdesc/support/parallel_tasks.h>
 #include <regdesc/verification/consensus_score.h>
+#include <regdesc/verification/homography_refinement.h>
 #include <regdesc/verification/model_solvers.h>
 #include <regdesc/verification/prosac_sampler.h>
 #include <regdesc/verification/sample_degeneracy.h>
@@ -17,8 +19,13 @@ namespace {
 
 constexpr std::size_t max_batch = 64;
 // Rounds of weighted refitting in the local optimisation and in the final refinement.
-constexpr int local_optimisation_rounds = 5;
-constexpr int final_refinement_rounds = 10;
+constexpr int local_optimisation_rounds = 4;
+constexpr int final_refinement_rounds = 4;
+// The local optimisation fits on at most this many graduated inliers, spread over them
+// evenly: enough to average the noise, and its cost no longer grows with the matches.
+constexpr std::size_t local_optimisation_points = 128;
+// A refit that raises the score by less than this share ends the refitting.
+constexpr double settled_gain = 1e-4;
 // Two sample points closer than this share of the points' extent count as one.
 constexpr double separation_share = 1e-6;
 
@@ -88,19 +95,36 @@ bool refit(VerifyModel kind, const std::vector<Correspondence>& all, const std::
 
 bool better(const ConsensusScore& a, const ConsensusScore& b) { return a.score > b.score; }
 
-// Iterated weighted least squares from candidate while the score improves.
+// Keeps at most most of the chosen correspondences, evenly spread over their order.
+void thin(std::vector<std::size_t>& chosen, std::vector<double>& weights, std::size_t most) {
+  if (chosen.size() <= most) return;
+  const std::size_t count = chosen.size();
+  for (std::size_t k = 0; k < most; ++k) {
+    const std::size_t from = k * count / most;
+    chosen[k] = chosen[from];
+    weights[k] = weights[from];
+  }
+  chosen.resize(most);
+  weights.resize(most);
+}
+
+// Iterated weighted least squares from candidate while the score improves, each fit on at
+// most mostPoints of the graduated inliers.
 void polish(VerifyModel kind, const std::vector<Correspondence>& all, double threshold, int rounds,
-            Candidate& candidate) {
+            std::size_t mostPoints, Candidate& candidate) {
   std::vector<std::size_t> chosen;
   std::vector<double> weights;
   for (int round = 0; round < rounds; ++round) {
     refitWeights(kind, candidate.model, all, threshold, chosen, weights);
+    thin(chosen, weights, mostPoints);
     GeometryModel model;
     if (!refit(kind, all, chosen, weights, model)) return;
     const ConsensusScore score = scoreModel(kind, model, all, threshold);
     if (!better(score, candidate.score)) return;
+    const bool settled = score.score - candidate.score.score <= settled_gain * candidate.score.score;
     candidate.model = model;
     candidate.score = score;
+    if (settled) return;
   }
 }
 
@@ -193,7 +217,8 @@ bool verifyMatches(const std::vector<Correspondence>& correspondences, const Ver
       if (!candidate.valid) continue;
       anyModel = true;
       if (best.valid && !better(candidate.score, best.score)) continue;
-      polish(kind, correspondences, options.threshold, local_optimisation_rounds, candidate);
+      polish(kind, correspondences, options.threshold, local_optimisation_rounds, local_optimisation_points,
+             candidate);
       best = candidate;
       needed = std::min(needed, samplesNeeded(best.score.inliers, count, sampleSize, options.confidence));
     }
@@ -203,7 +228,25 @@ bool verifyMatches(const std::vector<Correspondence>& correspondences, const Ver
               " (coincident or collinear points)";
     return false;
   }
-  polish(kind, correspondences, options.threshold, final_refinement_rounds, best);
+  if (kind == VerifyModel::homography) {
+    // The transfer distances themselves, weighted by the current model's graduated
+    // inliers; each refit is kept while the score rises.
+    std::vector<std::size_t> chosen;
+    std::vector<double> weights;
+    for (int round = 0; round < final_refinement_rounds; ++round) {
+      refitWeights(kind, best.model, correspondences, options.threshold, chosen, weights);
+      GeometryModel refined = best.model;
+      if (!refineHomography(correspondences, chosen, weights, refined) || !normaliseModel(kind, refined)) break;
+      const ConsensusScore score = scoreModel(kind, refined, correspondences, options.threshold);
+      if (!better(score, best.score)) break;
+      const bool settled = score.score - best.score.score <= settled_gain * best.score.score;
+      best.model = refined;
+      best.score = score;
+      if (settled) break;
+    }
+  } else {
+    polish(kind, correspondences, options.threshold, final_refinement_rounds, SIZE_MAX, best);
+  }
   if (best.score.inliers < fewest) {
     message = std::string("no ") + verifyModelName(kind) + " found: the best has " +
               std::to_string(best.score.inliers) + " inliers of " + std::to_string(count) + " matches (at least " +

@@ -6,7 +6,8 @@
 // maps, points otherwise), scores the models by graduated consensus (consensus_score.h),
 // polishes every new best model by iterated weighted least squares on its inliers (local
 // optimisation), stops once the stated confidence is reached, and refits the final model
-// by weighted least squares. Samples are drawn in batches of fixed sizes (1, 2, 4, ...,
+// by weighted least squares (for homographies then by Levenberg-Marquardt on the transfer
+// distances). Samples are drawn in batches of fixed sizes (1, 2, 4, ...,
 // 64), solved and scored on options.threads threads and taken in order, so the result
 // depends on the seed alone, never on the thread count.
 #pragma once
