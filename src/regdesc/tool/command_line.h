@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <regdesc/detectors/mser_options.h>
+#include <regdesc/verification/verify_options.h>
 
 #include <regdesc/tool/run_context.h>
 
@@ -25,6 +26,7 @@ enum class Command {
   match,     // match [options] DESC1 DESC2 MATCHES
   evaluate,  // evaluate --homography H --out DIR [options] IMAGE1 REGIONS1 IMAGE2 REGIONS2
   draw,      // draw [options] IMAGE REGIONS PICTURE
+  verify,    // verify [options] DESC1 DESC2 MATCHES INLIERS
 };
 
 // Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
@@ -83,8 +85,13 @@ struct CommandLine {
   double ratio = 0;            // --ratio R; 0: no ratio test
   bool mutual = false;         // --mutual
   double maxDistance = -1;     // --max-distance D; negative: no distance test
+  // verify, and match --verify MODEL (which sets verifyMatches)
+  VerifyOptions verify;        // --model, --threshold, --confidence, --max-iterations, --seed
+  bool verifyMatches = false;
+  std::string inliers;         // verify's INLIERS
   // evaluate and draw
   std::string homography;      // --homography H
+  std::string estimatedHomography;  // evaluate --estimated H_EST
   std::string descriptors1, descriptors2;  // evaluate --descriptors DESC1 DESC2
   std::string outFolder;       // evaluate --out DIR
   double overlapThreshold = 0.4;   // --overlap E

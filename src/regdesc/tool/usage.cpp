@@ -85,17 +85,28 @@ void detectUsage(std::ostream& out, const char* programName) {
 }
 
 void matchUsage(std::ostream& out, const char* programName) {
-  out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES\n"
+  out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] [--verify MODEL] DESC1 DESC2 MATCHES\n"
       << "      exact nearest neighbours of DESC1's descriptors in DESC2; MATCHES holds the count\n"
-      << "      and one \"index1 index2 distance second_distance\" line per match (0-based)\n";
+      << "      and one \"index1 index2 distance second_distance\" line per match (0-based);\n"
+      << "      with --verify (and the verify options), only the inliers, the model in MATCHES.model\n";
+}
+
+void verifyUsage(std::ostream& out, const char* programName) {
+  out << "  " << programName << " verify [--model homography|fundamental|affine] [--threshold PX] [--confidence C]\n"
+      << "           [--max-iterations N] [--seed S] [--threads N] DESC1 DESC2 MATCHES INLIERS\n"
+      << "      the geometry that explains the matches (default homography, threshold 3 px,\n"
+      << "      confidence 0.999, 10000 iterations, seed 0), from the regions' local affine maps\n"
+      << "      when DESC1.angle and DESC2.angle exist; INLIERS receives the matches that agree\n"
+      << "      with it and INLIERS.model the 3 x 3 model\n";
 }
 
 void evaluateUsage(std::ostream& out, const char* programName) {
-  out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2]\n"
+  out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2] [--estimated H_EST]\n"
       << "           [--overlap E] [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2\n"
       << "      repeatability (overlap error below E, default 0.4, regions normalised to radius\n"
       << "      R, default 30) and, with descriptors, matching score and recall / 1-precision\n"
-      << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n";
+      << "      curves, and with H_EST the mean error of image 1's corners mapped by H_EST;\n"
+      << "      writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n";
 }
 
 void drawUsage(std::ostream& out, const char* programName) {
@@ -142,6 +153,10 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
       out << "usage:\n";
       drawUsage(out, programName);
       return;
+    case Command::verify:
+      out << "usage:\n";
+      verifyUsage(out, programName);
+      return;
     case Command::help:
     case Command::version:
       break;
@@ -155,6 +170,7 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   segmentsUsage(out, programName);
   detectUsage(out, programName);
   matchUsage(out, programName);
+  verifyUsage(out, programName);
   evaluateUsage(out, programName);
   drawUsage(out, programName);
   batchUsage(out, programName);
