@@ -28,6 +28,7 @@ void bindDetectors(py::module_& module);
 void bindMatching(py::module_& module);
 void bindEvaluation(py::module_& module);
 void bindDrawing(py::module_& module);
+void bindVerification(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>

@@ -130,4 +130,5 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindMatching(module);
   regdesc::python::bindEvaluation(module);
   regdesc::python::bindDrawing(module);
+  regdesc::python::bindVerification(module);
 }
