@@ -5,12 +5,15 @@
 
 namespace regdesc {
 
-ConsensusScore scoreModel(VerifyModel kind, const GeometryModel& model, const std::vector<Correspondence>& all,
-                          double threshold) {
+namespace {
+
+// The loop of scoreModel for one kind of residual, so that it is inlined.
+template <double (*squaredResidual)(const GeometryModel&, const Correspondence&)>
+ConsensusScore scoreWith(const GeometryModel& model, const std::vector<Correspondence>& all, double threshold) {
   ConsensusScore result;
   const double squaredThreshold = threshold * threshold;
   for (const Correspondence& c : all) {
-    const double squared = modelSquaredResidual(kind, model, c);
+    const double squared = squaredResidual(model, c);
     if (squared < squaredThreshold) {
       const double u = std::sqrt(squared) / threshold;
       result.score += (1 - u) * (1 - u);
@@ -18,6 +21,14 @@ ConsensusScore scoreModel(VerifyModel kind, const GeometryModel& model, const st
     }
   }
   return result;
+}
+
+}  // namespace
+
+ConsensusScore scoreModel(VerifyModel kind, const GeometryModel& model, const std::vector<Correspondence>& all,
+                          double threshold) {
+  if (kind == VerifyModel::fundamental) return scoreWith<sampsonSquaredResidual>(model, all, threshold);
+  return scoreWith<transferSquaredResidual>(model, all, threshold);
 }
 
 void refitWeights(VerifyModel kind, const GeometryModel& model, const std::vector<Correspondence>& all,

@@ -11,6 +11,9 @@ constexpr int parameters = 8;
 constexpr int max_rounds = 5;
 constexpr double initial_damping = 1e-3;
 constexpr double damping_growth = 10;
+// Damped steps tried per round before the refinement counts as converged: near the
+// minimum every step fails to lower the cost, and each try costs a pass over the points.
+constexpr int max_attempts = 3;
 // Stop once a step lowers the cost by less than this share.
 constexpr double relative_progress = 1e-10;
 
@@ -95,7 +98,7 @@ bool refineHomography(const std::vector<Correspondence>& all, const std::vector<
     for (int r = 0; r < parameters; ++r)
       for (int col = 0; col < r; ++col) normal[r][col] = normal[col][r];
     bool improved = false;
-    while (damping < 1e12) {
+    for (int attempt = 0; attempt < max_attempts; ++attempt) {
       double a[parameters][parameters], b[parameters], step[parameters];
       for (int r = 0; r < parameters; ++r) {
         for (int col = 0; col < parameters; ++col) a[r][col] = normal[r][col];
