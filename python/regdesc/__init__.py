@@ -84,7 +84,8 @@ __all__ = [
     "Matches", "Segments", "__version__", "default_max_image_pixels", "describe", "descriptors", "detect",
     "detectors", "draw_matches", "draw_regions", "edges", "evaluate", "match",
     "no_second_distance", "read_binary", "read_features", "read_image", "read_mser",
-    "read_regions", "segments", "write_binary", "write_features", "write_mser",
+    "read_regions", "segments", "Verified", "verify", "write_binary", "write_features",
+    "write_mser",
 ]
 
 #: The largest image, in pixels, that read_image accepts unless told otherwise.
@@ -531,6 +532,49 @@ def match(descriptors1: Any, descriptors2: Any, ratio: Optional[float] = None,
     """
     return Matches(*_regdesc.match(descriptors1, descriptors2, ratio, mutual, max_distance,
                                    threads))
+
+
+class Verified(NamedTuple):
+    """The result of verify: model (3 x 3 float64: a homography with h22 = 1, a
+    fundamental matrix with largest element 1, or an affine map with last row
+    0 0 1), inliers (int64 indices into the matches, increasing), samples (the
+    samples drawn) and used_affine (whether samples were affine
+    correspondences)."""
+
+    model: np.ndarray
+    inliers: np.ndarray
+    samples: int
+    used_affine: bool
+
+
+def verify(regions1: Any, regions2: Any, matches: Any, angles1: Any = None, angles2: Any = None,
+           ratios: Any = None, model: str = "homography", threshold: float = 3.0,
+           confidence: float = 0.999, max_iterations: int = 10000, seed: int = 0,
+           threads: int = 0, use_affine: bool = True) -> Verified:
+    """verify(regions1, regions2, matches, angles1=None, angles2=None, ratios=None, model="homography", threshold=3.0, confidence=0.999, max_iterations=10000, seed=0, threads=0, use_affine=True) -> Verified
+
+    The geometry that explains matches between two images and the matches that
+    agree with it, as ``regdesc verify [--model M] [--threshold PX]
+    [--confidence C] [--max-iterations N] [--seed S] DESC1 DESC2 MATCHES
+    INLIERS`` computes it from the files holding these arrays.
+
+    regions1, regions2: N1 x 5 and N2 x 5 arrays of ``x y a b c``. matches: M x 2
+    whole-number indices (index1, index2), e.g. a column stack of a Matches'
+    index arrays. angles1, angles2: one orientation angle per region (radians,
+    the angle files' first column); with both, each match's two oriented
+    ellipses give a local affine map and samples need 2 matches for a
+    homography, 3 for a fundamental matrix, 1 for an affine map (else 4, 7, 3
+    points). ratios: one value per match, lower first in the sampling order
+    (the distance / second distance of a Matches; None: the given order).
+    model: "homography", "fundamental" or "affine". threshold: largest inlier
+    residual in pixels (transfer distance, or Sampson distance for the
+    fundamental matrix). The result depends on seed alone, not on threads.
+    Raises ValueError with the verifier's message for options out of range,
+    too few matches, a degenerate set or no model found.
+    """
+    return Verified(*_regdesc.verify(regions1, regions2, matches, angles1, angles2, ratios, model,
+                                     threshold, confidence, max_iterations, seed, threads,
+                                     use_affine))
 
 
 def _image_size(size: Any) -> Any:

@@ -30,6 +30,7 @@ void bindEvaluation(py::module_& module);
 void bindDrawing(py::module_& module);
 void bindBatch(py::module_& module);
 void bindInterchange(py::module_& module);
+void bindVerification(py::module_& module);
 
 // A NumPy array over the samples of a vector, which the array then owns: no copy.
 template <class T>

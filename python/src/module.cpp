@@ -145,4 +145,5 @@ PYBIND11_MODULE(_regdesc, module) {
   regdesc::python::bindDrawing(module);
   regdesc::python::bindBatch(module);
   regdesc::python::bindInterchange(module);
+  regdesc::python::bindVerification(module);
 }

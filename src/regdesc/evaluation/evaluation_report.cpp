@@ -1,6 +1,8 @@
 // JSON and CSV text of an evaluation.
 #include <regdesc/evaluation/evaluation_report.h>
 
+#include <regdesc/evaluation/homography_accuracy.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +77,7 @@ bool describeInputFile(const std::string& role, const std::string& path, InputFi
 }
 
 std::string evaluationSummaryJson(const RegionEvaluation& e, const EvaluationOptions& options,
-                                  const std::vector<InputFile>& inputs) {
+                                  const std::vector<InputFile>& inputs, const double* cornerError) {
   std::string j = "{\n  \"inputs\": [";
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const InputFile& in = inputs[k];
@@ -100,8 +102,18 @@ std::string evaluationSummaryJson(const RegionEvaluation& e, const EvaluationOpt
        ", \"score\": " + number(e.repeatability) + "},\n";
   j += "  \"ground_truth\": {\"pairs\": " + count(e.groundTruthPairs) +
        ", \"regions1\": " + count(e.groundTruthRegions1) + "},\n";
+  std::string estimate;
+  if (cornerError != nullptr) {
+    estimate = ",\n  \"homography_estimate\": {\"mean_corner_error\": " + number(*cornerError) + ", \"within\": {";
+    bool first = true;
+    for (double threshold : corner_error_thresholds) {
+      estimate += (first ? "\"" : ", \"") + number(threshold) + "\": " + (*cornerError <= threshold ? "1" : "0");
+      first = false;
+    }
+    estimate += "}}";
+  }
   if (!e.hasDescriptors) {
-    j += "  \"descriptors\": null\n}\n";
+    j += "  \"descriptors\": null" + estimate + "\n}\n";
     return j;
   }
   j += "  \"descriptors\": {\"dimension\": " + count(static_cast<std::uint64_t>(e.dimension)) +
@@ -109,7 +121,7 @@ std::string evaluationSummaryJson(const RegionEvaluation& e, const EvaluationOpt
        ", \"matching_score\": " + number(e.matchingScore) + ", \"curve_areas\": {";
   for (std::size_t k = 0; k < e.curves.size(); ++k)
     j += (k ? ", " : "") + quoted(e.curves[k].name) + ": " + number(e.curves[k].area);
-  j += "}}\n}\n";
+  j += "}}" + estimate + "\n}\n";
   return j;
 }
 

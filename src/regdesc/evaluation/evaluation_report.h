@@ -29,10 +29,14 @@ bool describeInputFile(const std::string& role, const std::string& path, InputFi
 // The summary: inputs (role, path, bytes, checksum as 16 hexadecimal digits), image
 // sizes, parameters (thread count excluded: results do not depend on it), region
 // counts, repeatability, and the descriptor figures (null without descriptors).
-// Numbers carry at most 6 significant digits; every number is finite.
+// Numbers carry at most 6 significant digits; every number is finite. With
+// cornerError (the mean corner error of an estimated homography, homography_accuracy.h)
+// the summary ends with "homography_estimate": its mean corner error and, for each of
+// corner_error_thresholds, whether it is within it (1 or 0: the pair's share).
 std::string evaluationSummaryJson(const RegionEvaluation& evaluation,
                                   const EvaluationOptions& options,
-                                  const std::vector<InputFile>& inputs);
+                                  const std::vector<InputFile>& inputs,
+                                  const double* cornerError = nullptr);
 
 // "curve,threshold,recall,one_minus_precision,correct,false", then one line per curve
 // point, curves in the evaluation's order. Only the header without descriptors.

@@ -2,6 +2,10 @@
 #include <regdesc/matching/match_file.h>
 
 #include <charconv>
+#include <cmath>
+
+#include <regdesc/support/regular_file.h>
+#include <regdesc/support/text_number_reader.h>
 
 #include <cmath>
 
@@ -37,35 +41,47 @@ std::string formatMatches(const std::vector<DescriptorMatch>& matches) {
   return text;
 }
 
-bool readMatchFile(const char* path, std::vector<DescriptorMatch>& matches, std::string& error) {
+bool parseMatches(std::string text, const std::string& name, std::vector<DescriptorMatch>& matches,
+                  std::string& message) {
   matches.clear();
-  std::string text;
-  if (!isRegularFile(path) || !TextNumberReader::loadFile(path, text)) {
-    error = "cannot open matches file " + std::string(path);
-    return false;
-  }
   TextNumberReader input(std::move(text));
   int count = 0;
   if (!(input >> count) || count < 0) {
-    error = "not a matches file (no count): " + std::string(path);
+    message = "not a matches file (no count): " + name;
     return false;
   }
-  std::vector<DescriptorMatch> read;
+  std::vector<DescriptorMatch> result;
+  result.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     double index1 = 0, index2 = 0;
     DescriptorMatch match;
-    if (!(input >> index1 >> index2 >> match.distance >> match.secondDistance) || !(index1 >= 0) ||
-        !(index2 >= 0) || index1 != std::floor(index1) || index2 != std::floor(index2)) {
-      error = "matches file ends before its " + std::to_string(count) + " matches or holds a bad index: " +
-              std::string(path);
+    if (!(input >> index1 >> index2 >> match.distance >> match.secondDistance)) {
+      message = "matches file ends before its " + std::to_string(count) + " matches: " + name;
+      return false;
+    }
+    // Indices are whole numbers an index can hold (below 2^53, exact in double).
+    constexpr double max_index = 9007199254740992.0;
+    if (!(index1 >= 0 && index2 >= 0 && index1 < max_index && index2 < max_index) ||
+        std::floor(index1) != index1 || std::floor(index2) != index2) {
+      message = "matches file has a bad index in match " + std::to_string(k + 1) + ": " + name;
       return false;
     }
     match.index1 = static_cast<std::size_t>(index1);
     match.index2 = static_cast<std::size_t>(index2);
-    read.push_back(match);
+    result.push_back(match);
   }
-  matches = std::move(read);
+  matches = std::move(result);
   return true;
+}
+
+bool readMatchFile(const char* path, std::vector<DescriptorMatch>& matches, std::string& message) {
+  matches.clear();
+  std::string text;
+  if (!isRegularFile(path) || !TextNumberReader::loadFile(path, text)) {
+    message = std::string("cannot open matches file ") + path;
+    return false;
+  }
+  return parseMatches(std::move(text), path, matches, message);
 }
 
 }  // namespace regdesc

@@ -14,9 +14,14 @@ namespace regdesc {
 // The whole file's text, for the caller to write (atomically, when it needs to).
 std::string formatMatches(const std::vector<DescriptorMatch>& matches);
 
-// Reads a matches file. False, with matches empty and a one-line reason naming the
-// file, when it cannot be opened, has no count, or ends before its count of matches or
-// holds a negative or fractional index.
-bool readMatchFile(const char* path, std::vector<DescriptorMatch>& matches, std::string& error);
+// Reads a matches file: the count, then per match two whole, non-negative indices and two
+// numbers, read as white-space separated numbers (line structure is not checked).
+// Numbers after the last counted match are ignored. False, matches empty, with a
+// one-line message naming the file when it cannot be opened, holds no count, ends early,
+// or an index is negative or fractional. parseMatches reads the text of a file called
+// name.
+bool readMatchFile(const char* path, std::vector<DescriptorMatch>& matches, std::string& message);
+bool parseMatches(std::string text, const std::string& name, std::vector<DescriptorMatch>& matches,
+                  std::string& message);
 
 }  // namespace regdesc

@@ -529,7 +529,45 @@ bool parseDetect(const std::vector<std::string>& all, CommandLine& line, std::st
   return true;
 }
 
-// match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES
+// The options of verification (verify, match --verify): known is false for other names.
+// --model is verify's; match takes the model as the value of --verify.
+bool readVerifyOption(const std::string& name, OptionReader& words, CommandLine& line, std::string& error,
+                      bool& known) {
+  known = true;
+  std::string text;
+  if (name == "--model" || name == "--verify") {
+    if (!optionValue(words, name, text, error)) return false;
+    if (!parseVerifyModel(text, line.verify.model)) {
+      error = "invalid value for " + name + ": " + text + " (homography, fundamental or affine)";
+      return false;
+    }
+  } else if (name == "--threshold") {
+    if (!optionValue(words, name, text, error) ||
+        !readDoubleOption(name, text, 0.0, false, line.verify.threshold, error))
+      return false;
+  } else if (name == "--confidence") {
+    if (!optionValue(words, name, text, error) ||
+        !readDoubleOption(name, text, 0.0, false, line.verify.confidence, error))
+      return false;
+  } else if (name == "--max-iterations") {
+    long long value = 0;
+    if (!optionValue(words, name, text, error) ||
+        !readIntOption(name, text, 1, max_verify_iterations, value, error))
+      return false;
+    line.verify.maxIterations = static_cast<int>(value);
+  } else if (name == "--seed") {
+    long long value = 0;
+    if (!optionValue(words, name, text, error) || !readIntOption(name, text, 0, 1LL << 62, value, error))
+      return false;
+    line.verify.seed = static_cast<std::uint64_t>(value);
+  } else {
+    known = false;
+  }
+  return true;
+}
+
+// match [--ratio R] [--mutual] [--max-distance D] [--verify MODEL [verify options]]
+//       DESC1 DESC2 MATCHES
 bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 1);
   std::string name, text;
@@ -537,6 +575,11 @@ bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::str
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
+    if (name != "--model") {
+      if (!readVerifyOption(name, words, line, error, known)) return false;
+      if (name == "--verify") line.verifyMatches = true;
+      if (known) continue;
+    }
     if (name == "--mutual") {
       line.mutual = true;
     } else if (name == "--ratio") {
@@ -555,13 +598,47 @@ bool parseMatch(const std::vector<std::string>& all, CommandLine& line, std::str
   std::vector<std::string> positional;
   if (!positionalWords(words, 3, "DESC1 DESC2 MATCHES besides the match options", positional, error))
     return false;
+  const VerifyOptions defaults;
+  if (!line.verifyMatches && (line.verify.threshold != defaults.threshold ||
+                              line.verify.confidence != defaults.confidence ||
+                              line.verify.maxIterations != defaults.maxIterations || line.verify.seed != defaults.seed)) {
+    error = "verification options need --verify MODEL";
+    return false;
+  }
+  if (line.verifyMatches && !checkVerifyOptions(line.verify, error)) return false;
   line.regions = positional[0];
   line.regions2 = positional[1];
   line.output = positional[2];
   return true;
 }
 
-// evaluate --homography H --out DIR [--descriptors DESC1 DESC2] [--overlap E]
+// verify [--model M] [--threshold PX] [--confidence C] [--max-iterations N] [--seed S]
+//        DESC1 DESC2 MATCHES INLIERS
+bool parseVerify(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
+  OptionReader words(all, 1);
+  std::string name;
+  while (words.nextOption(name)) {
+    bool known = false;
+    if (!readSharedOption(name, words, line, error, known)) return false;
+    if (known) continue;
+    if (name != "--verify" && !readVerifyOption(name, words, line, error, known)) return false;
+    if (!known || name == "--verify") {
+      error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (!checkVerifyOptions(line.verify, error)) return false;
+  std::vector<std::string> positional;
+  if (!positionalWords(words, 4, "DESC1 DESC2 MATCHES INLIERS after the verify options", positional, error))
+    return false;
+  line.regions = positional[0];
+  line.regions2 = positional[1];
+  line.matches = positional[2];
+  line.inliers = positional[3];
+  return true;
+}
+
+// evaluate --homography H --out DIR [--descriptors DESC1 DESC2] [--estimated H_EST] [--overlap E]
 //          [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2
 bool parseEvaluate(const std::vector<std::string>& all, CommandLine& line, std::string& error) {
   OptionReader words(all, 1);
@@ -570,13 +647,13 @@ bool parseEvaluate(const std::vector<std::string>& all, CommandLine& line, std::
     bool known = false;
     if (!readSharedOption(name, words, line, error, known)) return false;
     if (known) continue;
-    if (name == "--homography" || name == "--out") {
+    if (name == "--homography" || name == "--out" || name == "--estimated") {
       if (!optionValue(words, name, text, error)) return false;
       if (text.empty()) {
         error = "invalid value for " + name + ": an empty name";
         return false;
       }
-      (name == "--out" ? line.outFolder : line.homography) = text;
+      (name == "--out" ? line.outFolder : name == "--estimated" ? line.estimatedHomography : line.homography) = text;
     } else if (name == "--descriptors") {
       if (!optionValue(words, name, line.descriptors1, error) ||
           !optionValue(words, name, line.descriptors2, error))
@@ -750,6 +827,7 @@ bool parseCommandWords(const std::vector<std::string>& words, const std::string&
       {"draw", Command::draw, parseDraw},
       {"export", Command::exportFeatures, parseExchange},
       {"import", Command::importFeatures, parseExchange},
+      {"verify", Command::verify, parseVerify},
   };
   // The options every command shares may also stand before the command's word
   // ("--threads 2 detect ..."): they are read as if they followed it.

@@ -11,6 +11,7 @@
 #include <regdesc/describing/describe_regions.h>
 #include <regdesc/detectors/mser_options.h>
 #include <regdesc/evaluation/region_evaluation.h>
+#include <regdesc/verification/verify_options.h>
 
 #include <regdesc/tool/run_context.h>
 
@@ -29,6 +30,7 @@ enum class Command {
   draw,      // draw [options] IMAGE REGIONS PICTURE
   exportFeatures,  // export colmap|h5 [options] DATABASE|FEATURES IMAGE_FOLDER IMAGE DESC ...
   importFeatures,  // import colmap|h5 [options] DATABASE|FEATURES OUTPUT_FOLDER
+  verify,    // verify [options] DESC1 DESC2 MATCHES INLIERS
 };
 
 // Defaults of the edges command: Canny thresholds on the gradient magnitude of the grey
@@ -89,8 +91,13 @@ struct CommandLine {
   double ratio = 0;            // --ratio R; 0: no ratio test
   bool mutual = false;         // --mutual
   double maxDistance = -1;     // --max-distance D; negative: no distance test
+  // verify, and match --verify MODEL (which sets verifyMatches)
+  VerifyOptions verify;        // --model, --threshold, --confidence, --max-iterations, --seed
+  bool verifyMatches = false;
+  std::string inliers;         // verify's INLIERS
   // evaluate and draw
   std::string homography;      // --homography H
+  std::string estimatedHomography;  // evaluate --estimated H_EST
   std::string descriptors1, descriptors2;  // evaluate --descriptors DESC1 DESC2
   std::string outFolder;       // evaluate --out DIR
   double overlapThreshold = EvaluationOptions{}.overlapThreshold;  // --overlap E

@@ -1,17 +1,16 @@
 // The draw command: inputs read, the picture drawn and published.
 #include <regdesc/tool/draw_command.h>
 
-#include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 
 #include <regdesc/drawing/match_drawing.h>
 #include <regdesc/drawing/region_drawing.h>
 #include <regdesc/evaluation/homography.h>
 #include <regdesc/evaluation/region_set.h>
 #include <regdesc/features/region_file.h>
-#include <regdesc/support/regular_file.h>
-#include <regdesc/support/text_number_reader.h>
+#include <regdesc/matching/angle_file.h>
+#include <regdesc/matching/match_file.h>
 #include <regdesc/tool/image_input.h>
 #include <regdesc/tool/output_files.h>
 
@@ -23,40 +22,11 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The first number of every line of an angle file ("angle scale").
-bool readAngles(const std::string& path, std::vector<float>& angles, std::string& error) {
-  std::string text;
-  if (!isRegularFile(path.c_str()) || !TextNumberReader::loadFile(path.c_str(), text)) {
-    error = "cannot open angle file " + path;
-    return false;
-  }
-  TextNumberReader input(std::move(text));
-  float angle = 0, scale = 0;
-  while (input >> angle >> scale) angles.push_back(angle);
-  return true;
-}
-
-// The matches of a matches file: the count, then "index1 index2 distance second" lines.
+// The matches of a matches file as pairs of regions.
 bool readMatches(const std::string& path, std::vector<RegionMatch>& matches, std::string& error) {
-  std::string text;
-  if (!isRegularFile(path.c_str()) || !TextNumberReader::loadFile(path.c_str(), text)) {
-    error = "cannot open matches file " + path;
-    return false;
-  }
-  TextNumberReader input(std::move(text));
-  int count = 0;
-  if (!(input >> count) || count < 0) {
-    error = "not a matches file (no count): " + path;
-    return false;
-  }
-  for (int k = 0; k < count; ++k) {
-    double index1 = 0, index2 = 0, distance = 0, second = 0;
-    if (!(input >> index1 >> index2 >> distance >> second) || index1 < 0 || index2 < 0) {
-      error = "matches file ends before its " + std::to_string(count) + " matches: " + path;
-      return false;
-    }
-    matches.push_back({static_cast<std::size_t>(index1), static_cast<std::size_t>(index2)});
-  }
+  std::vector<DescriptorMatch> read;
+  if (!readMatchFile(path.c_str(), read, error)) return false;
+  for (const DescriptorMatch& match : read) matches.push_back({match.index1, match.index2});
   return true;
 }
 
@@ -89,7 +59,7 @@ int runDrawCommand(const CommandLine& line, RunContext& context) {
   Picture picture;
   if (line.matches.empty()) {
     std::vector<float> angles;
-    if (!line.angles.empty() && !readAngles(line.angles, angles, error)) return context.error(error);
+    if (!line.angles.empty() && !readAngleFile(line.angles.c_str(), angles, error)) return context.error(error);
     RegionDrawingOptions options;
     options.format = format;
     if (!drawRegions(*image, regions, angles, options, picture, error))

@@ -11,6 +11,7 @@
 #include <regdesc/evaluation/descriptor_rows.h>
 #include <regdesc/evaluation/evaluation_report.h>
 #include <regdesc/evaluation/homography.h>
+#include <regdesc/evaluation/homography_accuracy.h>
 #include <regdesc/evaluation/region_evaluation.h>
 #include <regdesc/evaluation/region_set.h>
 #include <regdesc/tool/image_input.h>
@@ -51,12 +52,17 @@ int runEvaluateCommand(const CommandLine& line, RunContext& context) {
       !readSet(line.regions2, line.descriptors2, regions2, error) ||
       !readHomographyFile(line.homography.c_str(), homography, error))
     return context.error(error);
+  Homography estimated;
+  const bool withEstimate = !line.estimatedHomography.empty();
+  if (withEstimate && !readHomographyFile(line.estimatedHomography.c_str(), estimated, error))
+    return context.error(error);
 
   std::vector<InputFile> inputs;
   const std::pair<const char*, std::string> named[] = {
       {"image1", line.image}, {"regions1", line.regions}, {"image2", line.image2},
       {"regions2", line.regions2}, {"homography", line.homography},
-      {"descriptors1", line.descriptors1}, {"descriptors2", line.descriptors2}};
+      {"descriptors1", line.descriptors1}, {"descriptors2", line.descriptors2},
+      {"estimated_homography", line.estimatedHomography}};
   for (const auto& [role, path] : named) {
     if (path.empty()) continue;
     inputs.emplace_back();
@@ -72,12 +78,16 @@ int runEvaluateCommand(const CommandLine& line, RunContext& context) {
   if (!evaluateRegions(regions1, {image1->width, image1->height}, regions2,
                        {image2->width, image2->height}, homography, options, result, error))
     return context.error(error);
+  double cornerError = 0;
+  if (withEstimate &&
+      !meanCornerError(estimated, homography, {image1->width, image1->height}, cornerError, error))
+    return context.error(error);
 
   if (mkdir(line.outFolder.c_str(), 0777) != 0 && errno != EEXIST)
     return context.error("cannot make folder " + line.outFolder + ": " + std::strerror(errno));
   const std::string folder = line.outFolder + "/";
   OutputFiles files;
-  files.add(folder + "summary.json", evaluationSummaryJson(result, options, inputs));
+  files.add(folder + "summary.json", evaluationSummaryJson(result, options, inputs, withEstimate ? &cornerError : nullptr));
   files.add(folder + "curves.csv", evaluationCurvesCsv(result));
   if (result.hasDescriptors) {
     Picture picture;
@@ -90,6 +100,7 @@ int runEvaluateCommand(const CommandLine& line, RunContext& context) {
   console << "repeatability " << result.repeatability << " (" << result.correspondences.size()
           << " correspondences)";
   if (result.hasDescriptors) console << ", matching score " << result.matchingScore;
+  if (withEstimate) console << ", corner error " << cornerError << " px";
   console << std::endl;
   return 0;
 }

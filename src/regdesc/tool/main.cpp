@@ -16,6 +16,7 @@
 #include <regdesc/tool/match_command.h>
 #include <regdesc/tool/segments_command.h>
 #include <regdesc/tool/usage.h>
+#include <regdesc/tool/verify_command.h>
 
 // The text of the evaluation's charts goes through fontconfig, whose process-wide caches
 // are never released; LeakSanitizer (in the sanitizer builds) is told not to report them.
@@ -45,6 +46,8 @@ int run(const regdesc::CommandLine& line) {
       return regdesc::runEvaluateCommand(line, context);
     case Command::draw:
       return regdesc::runDrawCommand(line, context);
+    case Command::verify:
+      return regdesc::runVerifyCommand(line, context);
     case Command::batch:
       return regdesc::runBatchCommand(line, context);
     case Command::describe:

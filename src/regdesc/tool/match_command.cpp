@@ -3,7 +3,9 @@
 
 #include <regdesc/matching/descriptor_file_matching.h>
 #include <regdesc/matching/match_file.h>
+#include <regdesc/verification/verify_files.h>
 #include <regdesc/tool/output_files.h>
+#include <regdesc/tool/verify_command.h>
 
 namespace regdesc {
 
@@ -16,6 +18,17 @@ int runMatchCommand(const CommandLine& line, RunContext& context) {
   std::vector<DescriptorMatch> matches;
   std::string error;
   if (!checkOutputPaths({line.output}, error)) return context.error(error);
+  if (line.verifyMatches) {
+    // Match and verify in one run: MATCHES receives the inliers, MATCHES.model the model.
+    VerifyOptions verify = line.verify;
+    verify.threads = context.threads;
+    std::vector<DescriptorMatch> inliers;
+    VerifyResult result;
+    if (!matchAndVerifyFiles(line.regions.c_str(), line.regions2.c_str(), options, verify, matches, inliers, result,
+                             error))
+      return context.error(error);
+    return publishVerification(line.output, matches, inliers, result, context);
+  }
   if (!matchDescriptorFiles(line.regions.c_str(), line.regions2.c_str(), options, matches, error))
     return context.error(error);
   OutputFiles files;

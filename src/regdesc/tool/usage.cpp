@@ -105,21 +105,36 @@ void detectUsage(std::ostream& out, const char* programName) {
 }
 
 void matchUsage(std::ostream& out, const char* programName) {
-  out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] DESC1 DESC2 MATCHES\n"
+  out << "  " << programName << " match [--ratio R] [--mutual] [--max-distance D] [--verify MODEL] DESC1 DESC2 MATCHES\n"
       << "      exact nearest neighbours of DESC1's descriptors in DESC2; MATCHES holds the count\n"
-      << "      and one \"index1 index2 distance second_distance\" line per match (0-based)\n";
+      << "      and one \"index1 index2 distance second_distance\" line per match (0-based);\n"
+      << "      with --verify (and the verify options), only the inliers, the model in MATCHES.model\n";
+  sharedOptionsUsage(out, false);
+}
+
+void verifyUsage(std::ostream& out, const char* programName) {
+  const VerifyOptions defaults;
+  out << "  " << programName << " verify [--model homography|fundamental|affine] [--threshold PX] [--confidence C]\n"
+      << "           [--max-iterations N] [--seed S] [--threads N] DESC1 DESC2 MATCHES INLIERS\n"
+      << "      the geometry that explains the matches (default homography, threshold "
+      << defaults.threshold << " px,\n"
+      << "      confidence " << defaults.confidence << ", " << defaults.maxIterations
+      << " iterations, seed " << defaults.seed << "), from the regions' local affine maps\n"
+      << "      when DESC1.angle and DESC2.angle exist; INLIERS receives the matches that agree\n"
+      << "      with it and INLIERS.model the 3 x 3 model\n";
   sharedOptionsUsage(out, false);
 }
 
 void evaluateUsage(std::ostream& out, const char* programName) {
-  out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2]\n"
+  out << "  " << programName << " evaluate --homography H --out DIR [--descriptors DESC1 DESC2] [--estimated H_EST]\n"
       << "           [--overlap E] [--match-overlap E] [--normalised-radius R] IMAGE1 REGIONS1 IMAGE2 REGIONS2\n"
       << "      repeatability (overlap error below E, default " << EvaluationOptions{}.overlapThreshold
       << ", regions normalised to radius\n"
       << "      R, default " << EvaluationOptions{}.normalisedRadius
       << ") and, with descriptors, matching score (correct below --match-overlap,\n"
       << "      default " << EvaluationOptions{}.matchThreshold << ") and recall / 1-precision\n"
-      << "      curves; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n"
+      << "      curves, and with --estimated H_EST the mean error of image 1's corners mapped by\n"
+      << "      H_EST; writes DIR/summary.json, DIR/curves.csv and DIR/curves.png\n"
       << "      DESC1, DESC2: descriptor files computed from REGIONS1 and REGIONS2 (checked);\n"
       << "      every figure is per region: a region with several descriptors (one per\n"
       << "      orientation) matches by its closest pair\n";
@@ -142,6 +157,7 @@ void commandSummary(std::ostream& out, const char* programName) {
       << "  " << programName << " [OPTIONS] ANGLE_MODE IMAGE REGIONS OUTPUT   describe regions\n"
       << "  " << programName << " detect     find regions (Hessian-affine, Harris-affine, DoG, MSER, ...)\n"
       << "  " << programName << " match      exact nearest neighbours of two descriptor files\n"
+      << "  " << programName << " verify     the geometry that explains matches, and its inliers\n"
       << "  " << programName << " evaluate   repeatability and matching score under a homography\n"
       << "  " << programName << " draw       regions or matches as a picture\n"
       << "  " << programName << " edges      contour-segment descriptors of Canny edges\n"
@@ -208,6 +224,9 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
     case Command::importFeatures:
       only = exchangeUsage;
       break;
+    case Command::verify:
+      only = verifyUsage;
+      break;
     case Command::help:
     case Command::version:
       break;
@@ -225,6 +244,7 @@ void printUsage(std::ostream& out, const char* programName, Command topic) {
   segmentsUsage(out, programName);
   detectUsage(out, programName);
   matchUsage(out, programName);
+  verifyUsage(out, programName);
   evaluateUsage(out, programName);
   drawUsage(out, programName);
   exchangeUsage(out, programName);
