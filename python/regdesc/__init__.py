@@ -71,7 +71,7 @@ def _check_sample_range(image: Any) -> None:
     """
     if not isinstance(image, np.ndarray) or image.dtype.kind != "f" or image.size == 0:
         return
-    largest = float(np.nanmax(image)) if not np.all(np.isnan(image)) else 0.0
+    largest = float(np.fmax.reduce(image, axis=None))  # NaN only when every sample is
     if 0.0 < largest <= 1.0:
         warnings.warn("the float image's samples lie in 0..1; regdesc expects grey levels "
                       "0..255 (multiply by 255)", UserWarning, stacklevel=3)

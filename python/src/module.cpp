@@ -1,11 +1,9 @@
 // The extension module _regdesc and the argument checks its bind files share.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+
+#include <regdesc/support/regular_file.h>
 
 #include "bindings.h"
 
@@ -19,16 +17,8 @@ void raiseOSError(const std::string& message) {
 void raiseFileError(const std::string& message, const std::string& path) {
   // OSError(errno, text, filename) becomes FileNotFoundError, PermissionError or
   // IsADirectoryError by the errno, as Python's own open() raises them.
-  struct stat status{};
-  int code = 0;
-  if (stat(path.c_str(), &status) != 0) {
-    code = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    code = EISDIR;
-  } else if (access(path.c_str(), R_OK) != 0) {
-    code = errno;
-  }
-  if (code == 0) raiseOSError(message);
+  const int code = fileProblemCode(path.c_str());
+  if (code <= 0) raiseOSError(message);
   const std::string reason = std::strerror(code);
   const std::string text =
       message.find(reason) == std::string::npos ? message + ": " + reason : message;

@@ -60,13 +60,15 @@ bool sameFields(const Fields& u, const Fields& v) {
 bool groupRows(const RegionSet& regions, const RegionSet& rows, RowConvention convention,
                std::vector<std::size_t>& firstRow, std::size_t& failedRow) {
   const std::size_t n = regions.size(), m = rows.size();
+  std::vector<Fields> keys;
+  keys.reserve(n);
+  for (const EllipseRegion& region : regions.regions) keys.push_back(writtenFields(region, convention));
   firstRow.assign(1, 0);
   std::size_t r = 0, k = 0;
   while (k < n) {
-    const Fields key = writtenFields(regions.regions[k], convention);
+    const Fields& key = keys[k];
     std::size_t lastRegion = k + 1;
-    while (lastRegion < n && sameFields(writtenFields(regions.regions[lastRegion], convention), key))
-      ++lastRegion;
+    while (lastRegion < n && sameFields(keys[lastRegion], key)) ++lastRegion;
     std::size_t lastRow = r;
     while (lastRow < m && sameFields(fieldsOf(rows.regions[lastRow]), key)) ++lastRow;
     const std::size_t regionRun = lastRegion - k, rowRun = lastRow - r;

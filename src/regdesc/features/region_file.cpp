@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -98,8 +99,18 @@ enum class FieldKind { number, nonFinite, malformed };
 // (their value is kept: NaN or infinity); malformed for anything else.
 template <typename Real>
 FieldKind readField(std::string_view word, Real& value) {
+  const bool decimal = !word.empty() && word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+  // The common case without a copy: from_chars and strtof / strtod round alike, so they
+  // give the same bits; anything else (a sign, overflow, names) goes the long way.
+  if (decimal && word[0] != '+') {
+    Real parsed;
+    const std::from_chars_result result = std::from_chars(word.data(), word.data() + word.size(), parsed);
+    if (result.ec == std::errc() && result.ptr == word.data() + word.size()) {
+      value = parsed;
+      return FieldKind::number;
+    }
+  }
   const std::string text(word);
-  const bool decimal = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
   char* end = nullptr;
   const Real parsed = sizeof(Real) == sizeof(float) ? static_cast<Real>(std::strtof(text.c_str(), &end))
                                                     : static_cast<Real>(std::strtod(text.c_str(), &end));

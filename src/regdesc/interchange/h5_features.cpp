@@ -21,6 +21,12 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   hid_t get() const { return id_; }
   bool ok() const { return id_ >= 0; }
+  // Gives up ownership: the caller closes the id.
+  hid_t release() {
+    const hid_t id = id_;
+    id_ = -1;
+    return id;
+  }
 
  private:
   hid_t id_;
@@ -110,6 +116,18 @@ bool checkFeatures(const H5ImageFeatures& image, std::string& reason) {
   return false;
 }
 
+// Opens an HDF5 file for reading and lists the paths of its groups: the file's id (the
+// caller closes it), or -1 with "cannot read HDF5 file PATH" when it is no HDF5 file or
+// cannot be read.
+hid_t openForReading(const std::string& path, std::vector<std::string>& paths, std::string& error) {
+  error = "cannot read HDF5 file " + path;
+  if (H5Fis_hdf5(path.c_str()) <= 0) return -1;
+  Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (!file.ok() || !groupPaths(file.get(), paths)) return -1;
+  error.clear();
+  return file.release();
+}
+
 }  // namespace
 
 bool writeH5Features(const std::string& path, const std::vector<H5ImageFeatures>& images, std::string& error) {
@@ -160,16 +178,9 @@ bool writeH5Features(const std::string& path, const std::vector<H5ImageFeatures>
 
 bool readH5Features(const std::string& path, std::vector<H5ImageFeatures>& images, std::string& error) {
   QuietErrors quiet;
-  if (H5Fis_hdf5(path.c_str()) <= 0) {
-    error = "cannot read HDF5 file " + path;
-    return false;
-  }
-  Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   std::vector<std::string> paths;
-  if (!file.ok() || !groupPaths(file.get(), paths)) {
-    error = "cannot read HDF5 file " + path;
-    return false;
-  }
+  Handle file(openForReading(path, paths, error), H5Fclose);
+  if (!file.ok()) return false;
   std::vector<H5ImageFeatures> read;
   for (const std::string& name : paths) {
     Handle group(H5Gopen2(file.get(), name.c_str(), H5P_DEFAULT), H5Gclose);
@@ -275,16 +286,9 @@ bool writeH5Matches(const std::string& path, const std::vector<H5PairMatches>& p
 
 bool readH5Matches(const std::string& path, std::vector<H5PairMatches>& pairs, std::string& error) {
   QuietErrors quiet;
-  if (H5Fis_hdf5(path.c_str()) <= 0) {
-    error = "cannot read HDF5 file " + path;
-    return false;
-  }
-  Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   std::vector<std::string> paths;
-  if (!file.ok() || !groupPaths(file.get(), paths)) {
-    error = "cannot read HDF5 file " + path;
-    return false;
-  }
+  Handle file(openForReading(path, paths, error), H5Fclose);
+  if (!file.ok()) return false;
   std::vector<H5PairMatches> read;
   for (const std::string& name : paths) {
     const std::size_t slash = name.find('/');

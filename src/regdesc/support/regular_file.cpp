@@ -14,13 +14,21 @@ bool isRegularFile(const char* path) {
   return path != nullptr && stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string fileProblem(const char* path) {
+int fileProblemCode(const char* path) {
   struct stat status{};
-  if (path == nullptr || stat(path, &status) != 0) return std::string(": ") + std::strerror(errno);
-  if (S_ISDIR(status.st_mode)) return std::string(": ") + std::strerror(EISDIR);
-  if (!S_ISREG(status.st_mode)) return ": not a regular file";
-  if (access(path, R_OK) != 0) return std::string(": ") + std::strerror(errno);
-  return "";
+  if (path == nullptr) return ENOENT;
+  if (stat(path, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return -1;
+  if (access(path, R_OK) != 0) return errno;
+  return 0;
+}
+
+std::string fileProblem(const char* path) {
+  const int code = fileProblemCode(path);
+  if (code == 0) return "";
+  if (code < 0) return ": not a regular file";
+  return std::string(": ") + std::strerror(code);
 }
 
 }  // namespace regdesc

@@ -54,8 +54,7 @@ int runEdgesCommand(const CommandLine& line, RunContext& context) {
 
   OutputFiles files;
   files.add(line.output, std::move(text));
-  if (!line.angles.empty() || line.output != standard_output_name)
-    files.add(line.angles.empty() ? line.output + ".angle" : line.angles, std::move(angles));
+  if (!angleFile.empty()) files.add(angleFile, std::move(angles));
   if (!line.edgesPicture.empty()) {
     ImageContent samples(edgeMap.height, edgeMap.width, "uchar");
     for (unsigned i = 0; i < edgeMap.size; ++i)

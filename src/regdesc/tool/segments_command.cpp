@@ -93,8 +93,7 @@ int runSegmentsCommand(const CommandLine& line, RunContext& context) {
 
   OutputFiles files;
   files.add(line.output, text.str());
-  if (!line.angles.empty() || line.output != standard_output_name)
-    files.add(line.angles.empty() ? line.output + ".angle" : line.angles, std::move(angleLines));
+  if (!angleFile.empty()) files.add(angleFile, std::move(angleLines));
   if (withLabels) {
     std::string png;
     if (!encodePicturePng(*regionPicture(labels), png)) return context.error("cannot write " + line.labelsPicture);
